@@ -1,0 +1,15 @@
+# The plugin module: Beadrun.so / Beadrun.dll, no "lib" prefix, exporting only plugMain and
+# SetLogCallback (everything else is hidden by the visibility preset).
+if(TARGET fx_effect AND TARGET fx_ffgl)
+  add_library(Beadrun MODULE "${CMAKE_SOURCE_DIR}/effect/plugin_module.cpp")
+  set_target_properties(Beadrun PROPERTIES PREFIX "" OUTPUT_NAME "Beadrun"
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}")
+  # Whole-archive so that the exported functions and the static registration are kept.
+  target_link_libraries(Beadrun PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,fx_effect>" fx_ffgl)
+  if(NOT WIN32 AND NOT APPLE)
+    target_link_options(Beadrun PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  endif()
+  if(WIN32)
+    target_link_options(Beadrun PRIVATE -static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive)
+  endif()
+endif()
