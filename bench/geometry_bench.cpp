@@ -2,7 +2,12 @@
 // "Grid Gap" rebuilds on every frame, so these must stay far below a frame's time.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <string>
+#include <sstream>
+
 #include "geometry/slice_geom.h"
+#include "slices/advanced_output.h"
 
 namespace {
 
@@ -62,9 +67,35 @@ void BM_Slices64Joined(benchmark::State& state) {
     run(state, r, &s);
 }
 
+// Real host files, joined: the largest (32 enabled polygons and slices on 4 screens, where full-frame
+// "BG" slices swallow the rest) and the tall LED wall (27 slices, many touching).
+void fixtureJoined(benchmark::State& state, const char* file) {
+    std::ifstream in(std::string(BEADRUN_FIXTURES_DIR "/advanced-output/") + file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    fx::SliceSet s;
+    if (!fx::parseAdvancedOutput(text.str(), s)) {
+        state.SkipWithError("fixture missing or unreadable");
+        return;
+    }
+    fx::GeomRequest r = request(fx::kModeAdvancedOutput);
+    r.merge = fx::kMergeJoin;
+    run(state, r, &s);
+}
+
+void BM_LargestFixtureJoined(benchmark::State& state) {
+    fixtureJoined(state, "arena7_13_4screens_polygons_disabled.xml");
+}
+
+void BM_TallFixtureJoined(benchmark::State& state) {
+    fixtureJoined(state, "arena7_17_tall4000x8800_led_slices.xml");
+}
+
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Grid8x8Radius10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Grid1024CellsRadius10)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Slices64Joined)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LargestFixtureJoined)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TallFixtureJoined)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
