@@ -164,6 +164,27 @@ TEST(UnitSource, SliceOutlineRunsInRenderPixels) {
     expectOutline(o[0], {{10, 90}, {60, 90}, {10, 60}});
 }
 
+TEST(UnitSource, SliceWithANonFinitePointGivesNoOutline) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (float bad : {inf, -inf, nan}) {
+        SliceSet s;
+        s.slices.push_back({"bad", 1, true, {0, 0, 10, 0, bad, 10, 0, 10}});
+        s.slices.push_back(rectSlice("good", 1, true, 20, 20, 30, 30));
+        GeomRequest r = request(kModeAdvancedOutput, 100, 100);
+        const std::vector<Outline> o = makeOutlines(r, &s);
+        ASSERT_EQ(o.size(), 1u) << bad;
+        expectOutline(o[0], {{20, 80}, {30, 80}, {30, 70}, {20, 70}});
+        r.merge = kMergeJoin;
+        r.cornerRadius = 3;
+        s.slices.push_back(rectSlice("more", 1, true, 50, 50, 60, 60));
+        GeomFixture f(r, &s);
+        EXPECT_EQ(f.geom.units.size(), 2u) << bad;
+        for (const EdgePrim& p : f.geom.primitives) {
+            EXPECT_TRUE(std::isfinite(p.a.x) && std::isfinite(p.a.y) && std::isfinite(p.reachInside)) << bad;
+        }
+    }
+}
+
 TEST(UnitSource, GridCells) {
     struct Case {
         const char* what;
