@@ -3,6 +3,7 @@
 #include <new>
 
 #include "effect/beadrun_params.h"
+#include "slices/preset_store.h"
 
 namespace fx {
 
@@ -30,7 +31,11 @@ FFResult beadrunFactory(CFFGLPlugin** instance) {
 }
 
 FFResult beadrunDeinitialise() {
-    // Hook point: the process-wide preset store's worker thread is stopped here once it exists.
+    // The host is about to unload the library: its code must not keep running on our worker.
+    try {
+        PresetStore::instance().stop();
+    } catch (...) {
+    }
     return FF_SUCCESS;
 }
 
