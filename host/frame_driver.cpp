@@ -283,9 +283,9 @@ void FrameDriver::bindHostTarget() const {
 void FrameDriver::check(const std::string& call) {
     if (!checkState_ || !target_) return;
     const int32_t viewport[4] = {0, 0, target_->width, target_->height};
-    for (const std::string& difference : checkDefaultGlState(target_->fbo, viewport)) {
-        differences_.push_back(call + ": " + difference);
-    }
+    const std::vector<std::string> found = checkDefaultGlState(target_->fbo, viewport);
+    for (const std::string& difference : found) differences_.push_back(call + ": " + difference);
+    if (!found.empty()) restoreDefaultGlState(target_->fbo, viewport);
 }
 
 }  // namespace fx::host

@@ -14,4 +14,7 @@ namespace fx::host {
 // Queries only; it leaves the active texture unit as it found it.
 std::vector<std::string> checkDefaultGlState(uint32_t hostFbo, const int32_t viewport[4]);
 
+// Puts back the default state above, so that a difference is charged only to the call that made it.
+void restoreDefaultGlState(uint32_t hostFbo, const int32_t viewport[4]);
+
 }  // namespace fx::host

@@ -71,8 +71,13 @@ TEST_F(GlStateCheckTest, EveryChangeIsReported) {
         c.change(colour);
         const auto found = checkDefaultGlState(fbo, viewport);
         EXPECT_TRUE(mentions(found, c.expected)) << (found.empty() ? "(nothing)" : found.front());
-        c.undo();
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        // Undo by hand and by the restore, alternately: both must leave nothing to report.
+        if (&c - cases < 6) {
+            c.undo();
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        } else {
+            restoreDefaultGlState(fbo, viewport);
+        }
         EXPECT_TRUE(checkDefaultGlState(fbo, viewport).empty());
     }
 }
