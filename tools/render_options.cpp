@@ -126,9 +126,9 @@ std::string framePath(const std::string& pattern, int frame) {
     size_t length = 0;
     const size_t at = placeholder(pattern, &length);
     if (at == std::string::npos) return pattern;
-    const std::string spec = pattern.substr(at, length);
+    const std::string format = pattern.substr(at, length);
     char number[32];
-    std::snprintf(number, sizeof number, spec.c_str(), frame);
+    std::snprintf(number, sizeof number, format.c_str(), frame);
     return pattern.substr(0, at) + number + pattern.substr(at + length);
 }
 
