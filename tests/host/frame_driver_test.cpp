@@ -36,13 +36,15 @@ class FrameDriverTest : public test::GlTest {};
 // With the effect still declining to build, every frame is the input passed through unchanged,
 // whether or not the input texture is larger than its image.
 TEST_F(FrameDriverTest, HundredFramesPassTheInputThroughAndLeaveTheDefaultState) {
-    struct Case { const char* what; int hardwareWidth, hardwareHeight; };
-    const Case cases[] = {{"texture of the image's size", 0, 0}, {"larger texture", 100, 64}};
+    struct Case { const char* what; int hardwareWidth, hardwareHeight; bool askRanges; };
+    const Case cases[] = {{"texture of the image's size", 0, 0, true},
+                          {"larger texture", 100, 64, true},
+                          {"pre-2.1 host without range queries", 64, 48, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FrameDriver driver;
         std::string error;
-        ASSERT_TRUE(driver.load(pluginPath(), true, &error)) << error;
+        ASSERT_TRUE(driver.load(pluginPath(), c.askRanges, &error)) << error;
         ASSERT_TRUE(driver.instantiate(61, 47, &error)) << error;
         const Image input = distinctImage(61, 47);
         ASSERT_TRUE(driver.setInput(input, c.hardwareWidth, c.hardwareHeight));
