@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "geometry/geom_keys.h"
+#include "slices/preset_store.h"
 #include "tests/geometry_layout/layout_scenes.h"
 #include "tests/support/gl_context.h"
 
@@ -137,6 +138,15 @@ TEST_F(CacheTest, ReleaseStopsUpdatesAndInitRunsEveryStageAgain) {
     EXPECT_EQ(again.edges, released.edges + 1);
     EXPECT_EQ(geom.primitiveCount, 8);
     EXPECT_EQ(geom.bandBuffer.count, 8);
+}
+
+TEST_F(CacheTest, WithoutASnapshotItTakesThePresetStoresCurrentOne) {
+    const SliceSetHandle current = PresetStore::instance().snapshot();
+    ASSERT_TRUE(current);
+    geom.update(base);
+    EXPECT_EQ(geom.geometryKey, formatGeometryKey(base, uint32_t(current->generation)));
+    EXPECT_EQ(geom.stageRuns.build, 1);
+    EXPECT_GT(geom.primitiveCount, 0);
 }
 
 TEST_F(CacheTest, NoSnapshotBordersTheFullFrame) {
