@@ -89,6 +89,23 @@ void BM_LayoutJoinedComplexUnit(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutJoinedComplexUnit)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// The worst case of the quadratic candidate search: one joined unit near the 8192-primitive limit.
+void BM_LayoutLargestJoinedUnit(benchmark::State& state) {
+    const auto set = lattice(44, 44, 22, 4);
+    const fx::GeomRequest r = request(1920, 1080, fx::kMergeJoin);
+    fx::SliceGeom g;
+    g.build(r, set.get());
+    g.gridThreads = 2;
+    const float ri = fx::quantiseReach(r.reachIn), ro = fx::quantiseReach(r.reachOut);
+    for (auto _ : state) {
+        g.layoutBands(ri, ro);
+        benchmark::DoNotOptimize(g.listTable.data());
+    }
+    state.counters["primitives"] = double(g.primitiveCount);
+    state.counters["cells"] = double(g.gridCells);
+}
+BENCHMARK(BM_LayoutLargestJoinedUnit)->Unit(benchmark::kMillisecond);
+
 // The CPU half of writeEdges: pattern fit and the 64 floats of each of 8192 primitives.
 void BM_EdgeTexels8192(benchmark::State& state) {
     const auto set = octagons();

@@ -22,6 +22,9 @@ constexpr float kMinChord = 1e-4f;
 constexpr float kMinChord2 = 1e-8f;
 // Extra search distance around a primitive before the exact gap test, px.
 constexpr float kSearchSlack = 64.0f;
+// Rounding allowance of the box-gap shortcut, px: far above float error at render sizes, far
+// below any distance that matters.
+constexpr float kBoxGapMargin = 0.01f;
 
 float pointToChord(Vec2 p, Vec2 a, Vec2 b) {
     const Vec2 e = b - a;
@@ -39,9 +42,101 @@ Box chordBox(const EdgePrim& p) {
     return {std::min(p.a.x, p.b.x), std::min(p.a.y, p.b.y), std::max(p.a.x, p.b.x),
             std::max(p.a.y, p.b.y)};
 }
+float boxGap(const Box& x, const Box& y) {
+    const float dx = std::max({x.minX - y.maxX, y.minX - x.maxX, 0.0f});
+    const float dy = std::max({x.minY - y.maxY, y.minY - x.maxY, 0.0f});
+    return std::sqrt(dx * dx + dy * dy);
+}
 bool meets(const Box& x, const Box& y) {
     return x.minX <= y.maxX && y.minX <= x.maxX && x.minY <= y.maxY && y.minY <= x.maxY;
 }
+
+// Side of the buckets that sort a run's chord boxes by place, px: about the size of a search box
+// (candidate radius plus the 64 px slack), so that a search visits a few buckets.
+constexpr float kBucketSize = 128.0f;
+// At most this many buckets per axis, so a huge run costs no more than 64 K bucket heads.
+constexpr int32_t kMaxBucketsPerAxis = 256;
+
+// The chord boxes of one unit run filed into a coarse grid of buckets (a box goes into every
+// bucket it overlaps), so that the candidate search looks only at primitives near the search box
+// instead of the whole run. Which primitives become candidates is still decided by the exact box
+// and gap tests, so the result is that of a search over the whole run.
+class ChordBuckets {
+public:
+    // False when some box is not finite: the caller then searches the whole run.
+    bool build(const std::vector<Box>& boxes, int32_t first, int32_t last) {
+        float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+        for (int32_t i = first; i < last; ++i) {
+            const Box& b = boxes[size_t(i)];
+            if (!std::isfinite(b.minX) || !std::isfinite(b.minY) || !std::isfinite(b.maxX) || !std::isfinite(b.maxY))
+                return false;
+            minX = std::min(minX, b.minX);
+            minY = std::min(minY, b.minY);
+            maxX = std::max(maxX, b.maxX);
+            maxY = std::max(maxY, b.maxY);
+        }
+        originX_ = minX;
+        originY_ = minY;
+        cols_ = std::clamp(int32_t(std::ceil((maxX - minX) / kBucketSize)), 1, kMaxBucketsPerAxis);
+        rows_ = std::clamp(int32_t(std::ceil((maxY - minY) / kBucketSize)), 1, kMaxBucketsPerAxis);
+        cellW_ = std::max(kBucketSize, (maxX - minX) / float(cols_));
+        cellH_ = std::max(kBucketSize, (maxY - minY) / float(rows_));
+        heads_.assign(size_t(cols_) * size_t(rows_) + 1, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                for (size_t k = 1; k < heads_.size(); ++k) heads_[k] += heads_[k - 1];
+                items_.resize(size_t(heads_.back()));
+                fill_.assign(heads_.begin(), heads_.end() - 1);
+            }
+            for (int32_t i = first; i < last; ++i) {
+                int32_t c0, r0, c1, r1;
+                span(boxes[size_t(i)], c0, r0, c1, r1);
+                for (int32_t r = r0; r <= r1; ++r) {
+                    for (int32_t c = c0; c <= c1; ++c) {
+                        const size_t b = size_t(r) * size_t(cols_) + size_t(c);
+                        if (pass == 0) ++heads_[b + 1];
+                        else items_[size_t(fill_[b]++)] = i;
+                    }
+                }
+            }
+        }
+        return true;
+    }
+    // Calls f(w) once for every primitive filed in a bucket that the box overlaps.
+    template <class F>
+    void visit(const Box& box, int32_t stamp, std::vector<int32_t>& seen, F&& f) const {
+        int32_t c0, r0, c1, r1;
+        span(box, c0, r0, c1, r1);
+        for (int32_t r = r0; r <= r1; ++r) {
+            for (int32_t c = c0; c <= c1; ++c) {
+                const size_t b = size_t(r) * size_t(cols_) + size_t(c);
+                for (int32_t k = heads_[b]; k < heads_[b + 1]; ++k) {
+                    const int32_t w = items_[size_t(k)];
+                    if (seen[size_t(w)] == stamp) continue;
+                    seen[size_t(w)] = stamp;
+                    f(w);
+                }
+            }
+        }
+    }
+
+private:
+    void span(const Box& b, int32_t& c0, int32_t& r0, int32_t& c1, int32_t& r1) const {
+        auto col = [&](float x) {
+            return int32_t(std::clamp(std::floor((x - originX_) / cellW_), 0.0f, float(cols_ - 1)));
+        };
+        auto row = [&](float y) {
+            return int32_t(std::clamp(std::floor((y - originY_) / cellH_), 0.0f, float(rows_ - 1)));
+        };
+        c0 = col(b.minX);
+        c1 = col(b.maxX);
+        r0 = row(b.minY);
+        r1 = row(b.maxY);
+    }
+    float originX_ = 0, originY_ = 0, cellW_ = 1, cellH_ = 1;
+    int32_t cols_ = 1, rows_ = 1;
+    std::vector<int32_t> heads_, fill_, items_;
+};
 
 struct Candidate {
     float gap;
@@ -111,6 +206,8 @@ void SliceGeom::layoutBands(float ri, float ro) {
     listTable.clear();
 
     std::vector<Candidate> found;
+    ChordBuckets buckets;
+    std::vector<int32_t> seen(static_cast<size_t>(n), -1);
     std::vector<Box> boxes(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) boxes[size_t(i)] = chordBox(primitives[size_t(i)]);
 
@@ -119,6 +216,7 @@ void SliceGeom::layoutBands(float ri, float ro) {
         int32_t last = first + 1;
         while (last < n && primitives[size_t(last)].unit == unit) ++last;
 
+        const bool bucketed = buckets.build(boxes, first, last);
         bool complex = false;
         for (int32_t s = first; s < last; ++s) {
             const EdgePrim& ps = primitives[size_t(s)];
@@ -127,10 +225,21 @@ void SliceGeom::layoutBands(float ri, float ro) {
             const Box& own = boxes[size_t(s)];
             const Box search{own.minX - grow, own.minY - grow, own.maxX + grow, own.maxY + grow};
             found.clear();
-            for (int32_t w = first; w < last; ++w) {
-                if (w == s || !meets(boxes[size_t(w)], search)) continue;
-                const float gap = chordGap(ps, primitives[size_t(w)]);
+            auto consider = [&](int32_t w) {
+                if (w == s || !meets(boxes[size_t(w)], search)) return;
+                const EdgePrim& pw = primitives[size_t(w)];
+                // Two chords are never closer than their boxes: a box gap beyond the radius
+                // (with a margin for rounding) settles it without the four distances.
+                if (boxGap(own, boxes[size_t(w)]) - ps.bulge - pw.bulge > R + kBoxGapMargin) return;
+                const float gap = chordGap(ps, pw);
                 if (gap <= R) found.push_back({gap, w});
+            };
+            // A search box that is not finite (an unbounded reach) meets everything: whole run.
+            if (bucketed && std::isfinite(search.minX) && std::isfinite(search.minY) &&
+                std::isfinite(search.maxX) && std::isfinite(search.maxY)) {
+                buckets.visit(search, s, seen, consider);
+            } else {
+                for (int32_t w = first; w < last; ++w) consider(w);
             }
             if (found.size() > size_t(kMaxNeighbours)) complex = true;
             // Only the nearest 32 are ever used; the rest need no order.

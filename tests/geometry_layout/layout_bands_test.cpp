@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <algorithm>
 #include <vector>
 
 #include "geometry/band_instance.h"
@@ -145,6 +147,52 @@ TEST(LayoutNeighbours, SortedByGapThenIndexAndNeverAcrossUnits) {
     EXPECT_EQ(geom.neighbours[6 * kMaxNeighbours], 7);
     ASSERT_EQ(geom.neighbourCount[7], 1);
     EXPECT_EQ(geom.neighbours[7 * kMaxNeighbours], 6);
+}
+
+TEST(LayoutNeighbours, ListsEqualAWholeUnitSearch) {
+    // Many short segments of one unit scattered over 1500 x 900 px and some long ones across: the
+    // lists must be those of comparing every pair of the unit. Unit 1024 has no grid record, so a
+    // busy primitive keeps its 32 nearest.
+    SliceGeom geom;
+    uint32_t seed = 12345;
+    auto rnd = [&]() {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    for (int i = 0; i < 900; ++i) {
+        const Vec2 a{rnd() * 1500, rnd() * 900};
+        const float len = i % 60 == 0 ? 700.0f : 4 + rnd() * 30;
+        const float t = rnd() * 6.2831853f;
+        EdgePrim p = segment(a, a + Vec2{std::cos(t), std::sin(t)} * len, 1024);
+        p.reachInside = rnd() * 30;
+        p.mitreStart = rnd() * 4 - 2;
+        p.mitreEnd = rnd() * 4 - 2;
+        if (i % 7 == 0) p.bulge = rnd() * 3;
+        geom.primitives.push_back(p);
+    }
+    geom.primitiveCount = int32_t(geom.primitives.size());
+    geom.layoutBands(kRi, kRo);
+    ASSERT_EQ(geom.gridUnits, 0);
+    size_t busy = 0;
+
+    const size_t n = geom.primitives.size();
+    for (size_t s = 0; s < n; ++s) {
+        const EdgePrim& ps = geom.primitives[s];
+        const float R = candidateRadius(ps, bandReach(ps, nullptr, kRi, kRo), kRo);
+        std::vector<std::pair<float, int32_t>> all;
+        for (size_t w = 0; w < n; ++w) {
+            if (w == s) continue;
+            const float gap = chordGap(ps, geom.primitives[w]);
+            if (gap <= R) all.push_back({gap, int32_t(w)});
+        }
+        std::sort(all.begin(), all.end());
+        if (all.size() > size_t(kMaxNeighbours)) ++busy;
+        const size_t kept = std::min(all.size(), size_t(kMaxNeighbours));
+        ASSERT_EQ(geom.neighbourCount[s], int32_t(kept)) << "primitive " << s;
+        for (size_t k = 0; k < kept; ++k)
+            ASSERT_EQ(geom.neighbours[s * kMaxNeighbours + k], all[k].second) << "primitive " << s;
+    }
+    EXPECT_GT(busy, 0u) << "some primitive must have more than 32 candidates";
 }
 
 TEST(LayoutBands, InstancesCarryTheFinalQuadBoxes) {
