@@ -1,6 +1,8 @@
 // Palettes and brightness levels on a real GL context, against values worked out by hand.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
 
 #include "tests/shaders/effect_probe.h"
@@ -26,27 +28,28 @@ protected:
         FX_REQUIRE_GL();
         std::string log;
         ASSERT_TRUE(probe.build(&log)) << log;
+        target = std::make_unique<FloatTarget>(8, 1);  // needs the context, so not a member initialiser
     }
     // Evaluates palette for columns 0..7: x = x0 + c * dx, cell = side = c.
     void paletteRow(float x0, float dx, float alt) {
-        target.begin();
+        target->begin();
         probe.paletteRow(x0, dx, alt);
-        target.end();
+        target->end();
     }
     void levelRow(float z, int row, float unit, float n, int mode, int flags) {
         probe.setAnimPhase(z);
-        target.begin();
+        target->begin();
         probe.levelRow(row, unit, n, mode, flags);
-        target.end();
+        target->end();
     }
     void expectRgb(int column, Rgb want, const char* what) {
-        const Texel t = target.at(column, 0);
+        const Texel t = target->at(column, 0);
         EXPECT_NEAR(t.r, want.r, 1e-4f) << what << " column " << column;
         EXPECT_NEAR(t.g, want.g, 1e-4f) << what << " column " << column;
         EXPECT_NEAR(t.b, want.b, 1e-4f) << what << " column " << column;
     }
     EffectProbe probe;
-    FloatTarget target{8, 1};
+    std::unique_ptr<FloatTarget> target;
 };
 
 TEST_F(PaletteLevel, MonoWhiteIgnoresSpreadAndPhase) {
@@ -118,9 +121,9 @@ TEST_F(PaletteLevel, CustomBlendsAndOutOfRangeIndices) {
 
 TEST_F(PaletteLevel, BlinkIsDarkAtQuarterAndBrightAtThreeQuarters) {
     levelRow(0.25f, 0, 0.0f, 8.0f, kBlink, 0);
-    for (int c = 0; c < 8; ++c) EXPECT_EQ(target.at(c, 0).r, 0.0f) << "cell " << c;
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(target->at(c, 0).r, 0.0f) << "cell " << c;
     levelRow(0.75f, 0, 0.0f, 8.0f, kBlink, 0);
-    for (int c = 0; c < 8; ++c) EXPECT_EQ(target.at(c, 0).r, 1.0f) << "cell " << c;
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(target->at(c, 0).r, 1.0f) << "cell " << c;
 }
 
 TEST_F(PaletteLevel, AlternateBlinkNeverGoesFullyDark) {
@@ -130,7 +133,7 @@ TEST_F(PaletteLevel, AlternateBlinkNeverGoesFullyDark) {
         for (int c = 0; c < 8; ++c) {
             // Cells whose cell + floor(2z) is even are on, the others at 12 %.
             const bool on = (c + static_cast<int>(2.0f * z)) % 2 == 0;
-            EXPECT_NEAR(target.at(c, 0).r, on ? 1.0f : 0.12f, 1e-6f) << "z " << z << " cell " << c;
+            EXPECT_NEAR(target->at(c, 0).r, on ? 1.0f : 0.12f, 1e-6f) << "z " << z << " cell " << c;
         }
     }
 }
@@ -138,16 +141,16 @@ TEST_F(PaletteLevel, AlternateBlinkNeverGoesFullyDark) {
 TEST_F(PaletteLevel, OtherModes) {
     // Static (mode 0): full level.
     levelRow(3.3f, 1, 2.0f, 8.0f, kStatic, 0);
-    for (int c = 0; c < 8; ++c) EXPECT_EQ(target.at(c, 0).r, 1.0f);
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(target->at(c, 0).r, 1.0f);
     // Breathe at z = 0.25: 0.25 + 0.75 * (0.5 + 0.5 sin(6.2831 / 4)) = 1 within 1e-6.
     levelRow(0.25f, 0, 0.0f, 8.0f, kBreathe, 0);
-    EXPECT_NEAR(target.at(3, 0).r, 1.0f, 1e-5f);
+    EXPECT_NEAR(target->at(3, 0).r, 1.0f, 1e-5f);
     // Chase Fade, N 4, z 0: cell 1 is 0.08 + 0.92 * 0.375^3 = 0.1285156.
     levelRow(0.0f, 0, 0.0f, 4.0f, kChaseFade, 0);
-    EXPECT_NEAR(target.at(1, 0).r, 0.1285156f, 1e-5f);
+    EXPECT_NEAR(target->at(1, 0).r, 0.1285156f, 1e-5f);
     // Build Up, N 8, z 1: 1.15 * 0.5 = 0.575 holds cells whose (c + 0.5) / 8 is below it: 0..4.
     levelRow(1.0f, 0, 0.0f, 8.0f, kBuildUp, 0);
-    for (int c = 0; c < 8; ++c) EXPECT_EQ(target.at(c, 0).r, c <= 4 ? 1.0f : 0.0f) << "cell " << c;
+    for (int c = 0; c < 8; ++c) EXPECT_EQ(target->at(c, 0).r, c <= 4 ? 1.0f : 0.0f) << "cell " << c;
 }
 
 TEST_F(PaletteLevel, TwinkleFlagDimsShapesToTwelvePercent) {
@@ -156,7 +159,7 @@ TEST_F(PaletteLevel, TwinkleFlagDimsShapesToTwelvePercent) {
         probe.setCol(kMonoWhite, 1.0f, 0.0f, time);
         levelRow(0.0f, 0, 0.0f, 8.0f, kStatic, kTwinkleFlag);
         for (int c = 0; c < 8; ++c) {
-            const float lv = target.at(c, 0).r;
+            const float lv = target->at(c, 0).r;
             EXPECT_TRUE(lv == 1.0f || std::abs(lv - 0.12f) < 1e-6f) << "lv " << lv;
             (lv == 1.0f ? full : dimmed) += 1;
         }
