@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "effect/beadrun.h"
@@ -85,6 +86,36 @@ protected:
         return target->read();
     }
     const float* at(const std::vector<float>& px, int x, int y) const { return target->at(px, x, y); }
+    // The host's default state after a frame: program 0, unit 0 with nothing bound on units 0..7,
+    // no vertex array or buffer, blending off with ADD and ONE/ZERO, its framebuffer and viewport.
+    void expectDefaultState() {
+        GLint v = -1;
+        gl.getIntegerv(GL_CURRENT_PROGRAM, &v);
+        EXPECT_EQ(v, 0);
+        gl.getIntegerv(GL_ACTIVE_TEXTURE, &v);
+        EXPECT_EQ(v, GL_TEXTURE0);
+        for (int unit = 7; unit >= 0; --unit) {
+            gl.activeTexture(GL_TEXTURE0 + unit);
+            gl.getIntegerv(GL_TEXTURE_BINDING_2D, &v);
+            EXPECT_EQ(v, 0) << "unit " << unit;
+        }
+        gl.getIntegerv(GL_VERTEX_ARRAY_BINDING, &v);
+        EXPECT_EQ(v, 0);
+        gl.getIntegerv(GL_ARRAY_BUFFER_BINDING, &v);
+        EXPECT_EQ(v, 0);
+        gl.getIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &v);
+        EXPECT_EQ(static_cast<GLuint>(v), target->fbo());
+        GLint vp[4] = {};
+        gl.getIntegerv(GL_VIEWPORT, vp);
+        EXPECT_EQ(vp[2], kW);
+        EXPECT_EQ(vp[3], kH);
+        EXPECT_EQ(gl.isEnabled(GL_BLEND), GL_FALSE);
+        gl.getIntegerv(GL_BLEND_SRC_RGB, &v);
+        EXPECT_EQ(v, GL_ONE);
+        gl.getIntegerv(GL_BLEND_DST_RGB, &v);
+        EXPECT_EQ(v, GL_ZERO);
+        EXPECT_EQ(gl.getError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
 
     std::unique_ptr<test::TempDir> home;
     std::unique_ptr<Beadrun> effect;
@@ -196,16 +227,42 @@ TEST_F(BeadrunRender, MarchStandsStillAtSpeedZeroAndMovesOnePeriodPerBeatCycle) 
     EXPECT_NEAR(effect->marchPhase, -1.4f, 1e-5f);
 }
 
-TEST_F(BeadrunRender, EveryStyleBuildsAndDrawsOnTheFullFrame) {
+TEST_F(BeadrunRender, EveryStyleDrawsOnTheFullFrameAndOnARealPresetLeavingTheDefaultState) {
+    FX_REQUIRE_FIXTURES();
     set(kRowGlow, 0.5f);
     double t = 100.0;
-    for (int style = 0; style < 64; ++style) {
-        set(kRowBorder, float(style));
-        const std::vector<float> px = frameAt(t += 0.02);
-        float most = 0.0f;
-        for (size_t i = 3; i < px.size(); i += 4) most = std::fmax(most, px[i]);
-        EXPECT_GT(most, 0.5f) << "style " << style << " drew nothing";
+    auto everyStyle = [&](const char* where) {
+        for (int style = 0; style < 64; ++style) {
+            set(kRowBorder, float(style));
+            const std::vector<float> px = frameAt(t += 0.02);
+            float most = 0.0f;
+            for (size_t i = 3; i < px.size(); i += 4) most = std::fmax(most, px[i]);
+            EXPECT_GT(most, 0.5f) << where << ": style " << style << " drew nothing";
+            expectDefaultState();
+        }
+    };
+    everyStyle("full frame");
+
+    // The host's own file with four screens of polygon slices, named through "Preset File"; its
+    // first screen only, so that the small target is not band on band.
+    const int32_t before = PresetStore::instance().snapshot()->generation;
+    set(kRowSlices, 0);
+    set(kRowScreen, 1);
+    {
+        std::lock_guard<std::mutex> lock(effect->textLock);
+        effect->texts[kRowPresetFile] = (test::fixturesDir() / "arena7_13_4screens_polygons_disabled.xml").string();
     }
+    frameAt(t += 0.02);
+    const SliceSetHandle loaded = PresetStore::instance().waitForGenerationChange(
+        before, PresetStore::Clock::now() + std::chrono::seconds(10));
+    ASSERT_NE(loaded->generation, before) << "the preset store did not publish the file";
+    ASSERT_FALSE(loaded->slices.empty());
+    frameAt(t += 0.02);
+    ASSERT_GT(effect->geometry.units.size(), 1u) << "the preset's slices, not the full frame";
+    // Small slices in a small target: without glow the bands stay narrow and the software
+    // rasteriser quick.
+    set(kRowGlow, 0.0f);
+    everyStyle("real preset");
 }
 
 TEST(BeadrunColour, SixSectorHsvToRgb) {
