@@ -100,6 +100,18 @@ std::vector<OutlineUnit> joinOutlines(const std::vector<Outline>& outlines) {
     return units;
 }
 
+std::vector<OutlineUnit> formUnits(const GeomRequest& request, std::vector<Outline> outlines) {
+    std::vector<OutlineUnit> units;
+    if (request.merge == kMergeJoin && outlines.size() >= 2) {
+        units = joinOutlines(outlines);
+    } else {
+        units.reserve(outlines.size());
+        for (Outline& o : outlines) units.push_back({{std::move(o)}});
+    }
+    if (units.size() > size_t(kMaxUnits)) units.resize(size_t(kMaxUnits));
+    return units;
+}
+
 void sortUnits(std::vector<OutlineUnit>& units) {
     struct Key {
         float minX = 1e9f;

@@ -2,6 +2,7 @@
 // Joining outlines that overlap, touch or lie less than 1 px apart into units, and the unit order.
 #include <vector>
 
+#include "geometry/geom_request.h"
 #include "geometry/outline.h"
 
 namespace fx {
@@ -10,6 +11,10 @@ namespace fx {
 // tree of outer contours and holes; units come from the tree (at most kMaxUnits) and are sorted
 // with sortUnits. When the join yields nothing, every outline is a unit of its own, unsorted.
 std::vector<OutlineUnit> joinOutlines(const std::vector<Outline>& outlines);
+
+// The units of a build: joined when request.merge asks for it and there are two outlines or more,
+// otherwise one unit per outline in outline order. At most kMaxUnits.
+std::vector<OutlineUnit> formUnits(const GeomRequest& request, std::vector<Outline> outlines);
 
 // Left to right by the smallest x of the outer contour; units whose smallest x differ by 0.5 px or
 // less go from the top down (larger largest y first).

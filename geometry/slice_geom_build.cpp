@@ -34,15 +34,7 @@ void SliceGeom::build(const GeomRequest& request, const SliceSet* snapshot) {
     units.clear();
     primitiveCount = 0;
 
-    std::vector<Outline> outlines = makeOutlines(request, snapshot);
-    std::vector<OutlineUnit> shapes;
-    if (request.merge == kMergeJoin && outlines.size() >= 2) {
-        shapes = joinOutlines(outlines);
-    } else {
-        shapes.reserve(outlines.size());
-        for (Outline& o : outlines) shapes.push_back({{std::move(o)}});
-    }
-    if (shapes.size() > size_t(kMaxUnits)) shapes.resize(size_t(kMaxUnits));
+    std::vector<OutlineUnit> shapes = formUnits(request, makeOutlines(request, snapshot));
 
     std::vector<OutlinePiece> pieces;
     for (size_t u = 0; u < shapes.size(); ++u) {

@@ -121,7 +121,14 @@ std::vector<Outline> makeOutlines(const GeomRequest& request, const SliceSet* sn
             const std::vector<float>& f = snapshot->slices[size_t(index)].points;
             Outline o;
             o.reserve(f.size() / 2);
-            for (size_t i = 0; i + 1 < f.size(); i += 2) o.push_back(m.map(f[i], f[i + 1]));
+            bool finite = true;
+            for (size_t i = 0; i + 1 < f.size(); i += 2) {
+                o.push_back(m.map(f[i], f[i + 1]));
+                finite = finite && std::isfinite(o.back().x) && std::isfinite(o.back().y);
+            }
+            // An infinite point would pass the clean-up and the area test (inf >= 1) and reach the
+            // join and the rounding; such a slice is as unusable as a degenerate one.
+            if (!finite) continue;
             cleanPoints(o);
             if (o.size() >= 3 && std::fabs(signedArea(o)) >= kMinSliceArea) outlines.push_back(std::move(o));
         }
