@@ -135,7 +135,7 @@ void Beadrun::effectRender(const FxFrame& frame) {
     request.reachOut = 2.0f + 2.2f * glowSize + 0.25f * v[kRowSize];
     request.viewW = frame.viewport[2];
     request.viewH = frame.viewport[3];
-    geometry.update(request, store.snapshot());
+    geometry.update(request);
 
     gl.disable(GL_BLEND);
     if (v[kRowFrameOnly] > 0.5f || frame.inputTex == 0) {
