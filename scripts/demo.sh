@@ -1,12 +1,9 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds the plugin and shows what a host sees of it.
+# Sets up the machine, builds the plugin and shows what a host sees of it: identity and every
+# parameter with its group, type, default, range and options, read through the plugin's exports.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 build_dir="${BUILD_DIR:-build}"
-if [ -x "$build_dir/fxhost-info" ]; then
-  "$build_dir/fxhost-info" "$build_dir/Beadrun.so"
-else
-  echo "built: $(ls "$build_dir"/Beadrun.* 2>/dev/null || echo 'no plugin yet')"
-fi
+"$build_dir/fxhost-info" "$build_dir/Beadrun.so"

@@ -1,0 +1,29 @@
+#pragma once
+// The Beadrun effect: animated patterned borders along slices, grid cells or the full frame.
+#include "plugin/fx_plugin.h"
+
+namespace fx {
+
+class Beadrun : public FxPlugin {
+public:
+    Beadrun();
+    ~Beadrun() override;
+
+    bool effectBuild() override;
+    void effectRelease() override;
+    void effectRender(const FxFrame& frame) override;
+
+    // Pattern shift in periods (-4096..4096), animation phase (< 4096), colour phase [0, 64).
+    float marchPhase = 0.0f;
+    float animPhase = 0.0f;
+    float colourPhase = 0.0f;
+};
+
+// The factory handed to the dispatcher: one new Beadrun through *instance, FF_SUCCESS; FF_FAIL and
+// null when the allocation or construction fails.
+FFResult beadrunFactory(CFFGLPlugin** instance);
+
+// Library de-initialisation: stops what the process shares between instances.
+FFResult beadrunDeinitialise();
+
+}  // namespace fx

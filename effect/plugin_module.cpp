@@ -1,0 +1,37 @@
+// The plugin module: the identity the host sees, the registration made while the library loads,
+// and the two exported functions.
+#include "effect/beadrun.h"
+#include "ffgl/ffgl_exports.h"
+#include "ffgl/ffgl_registration.h"
+
+FX_FFGL_DEFINE_EXPORTS()
+
+namespace fx {
+namespace {
+
+// OpenGL entry-point loader run once per process at the first instantiation. Until the GL layer
+// provides its loader this stays null, which the dispatcher treats as a failed load: instances
+// are refused rather than run without GL entry points.
+constexpr GlLoaderFn kBeadrunGlLoader = nullptr;
+
+const char kDescription[] =
+    "Patterned, animated borders around every Advanced Output slice, grid cell or the full frame: "
+    "more than 60 border styles and 12 colour presets. https://zem.fx/beadrun";
+const char kAbout[] = "Zem FX - https://zem.fx";
+
+struct Registrar {
+    Registrar() {
+        PluginRegistration reg{};
+        reg.info = makePluginInfo(2, 1, "zmBR", "Zem FX Beadrun", FF_EFFECT);
+        reg.extendedInfo = PluginExtendedInfoStruct{1, 0, kDescription, kAbout, 0, nullptr};
+        reg.factory = &beadrunFactory;
+        reg.initialise = nullptr;
+        reg.deinitialise = &beadrunDeinitialise;
+        reg.glLoader = kBeadrunGlLoader;
+        registerPlugin(reg);
+    }
+};
+const Registrar kRegistrar;
+
+}  // namespace
+}  // namespace fx

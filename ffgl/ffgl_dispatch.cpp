@@ -1,0 +1,424 @@
+// The plugMain dispatcher: one switch over the function codes. Global queries are answered from a
+// parameter-information instance made on first use; instance codes accept only ids this
+// dispatcher handed out. Every answer clears the whole returned union first, every struct
+// pointer is checked, and no exception leaves.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "ffgl/ffgl_exports.h"
+#include "ffgl/ffgl_plugin.h"
+#include "ffgl/ffgl_registration.h"
+
+namespace fx {
+namespace {
+
+enum GlLoaderState { kGlNotTried = 0, kGlReady = 1, kGlFailed = 2 };
+
+struct Dispatcher {
+    std::mutex lock;  // guards the prototype, the instance list and the loader state
+    bool registered = false;
+    PluginRegistration reg{};
+    std::unique_ptr<CFFGLPlugin> prototype;
+    std::vector<CFFGLPlugin*> instances;
+    int glLoaderState = kGlNotTried;
+    std::atomic<bool> rangeMode{false};
+    std::atomic<PFNLog> logCallback{nullptr};
+};
+
+Dispatcher& dispatcher() {
+    static Dispatcher d;
+    return d;
+}
+
+FFMixed number(uint32_t v) {
+    FFMixed m;
+    m.PointerValue = nullptr;
+    m.UIntValue = v;
+    return m;
+}
+
+FFMixed pointer(const void* p) {
+    FFMixed m;
+    m.PointerValue = const_cast<void*>(p);
+    return m;
+}
+
+// The pointer-shaped failure the standard uses where a pointer answer is expected.
+FFMixed failPointer() { return pointer(reinterpret_cast<void*>(static_cast<uintptr_t>(FF_FAIL))); }
+
+FFMixed fail() { return number(FF_FAIL); }
+
+CFFGLPlugin* makeInstance(const PluginRegistration& reg) {
+    if (!reg.factory) return nullptr;
+    CFFGLPlugin* instance = nullptr;
+    if (reg.factory(&instance) != FF_SUCCESS) {
+        delete instance;
+        return nullptr;
+    }
+    return instance;
+}
+
+// The parameter-information instance, made on first use.
+CFFGLPlugin* prototype() {
+    Dispatcher& d = dispatcher();
+    std::lock_guard<std::mutex> guard(d.lock);
+    if (!d.registered) return nullptr;
+    if (!d.prototype) d.prototype.reset(makeInstance(d.reg));
+    return d.prototype.get();
+}
+
+CFFGLPlugin* findInstance(FFInstanceID id) {
+    if (!id) return nullptr;
+    Dispatcher& d = dispatcher();
+    std::lock_guard<std::mutex> guard(d.lock);
+    auto it = std::find(d.instances.begin(), d.instances.end(), static_cast<CFFGLPlugin*>(id));
+    return it == d.instances.end() ? nullptr : *it;
+}
+
+// Codes that use the instance when given and the prototype otherwise; an unknown id fails.
+CFFGLPlugin* instanceOrPrototype(FFInstanceID id) {
+    return id ? findInstance(id) : prototype();
+}
+
+bool isTextType(uint32_t type) { return type == FF_TYPE_TEXT || type == FF_TYPE_FILE; }
+
+FFResult copyString(const std::string& s, GetStringStruct* out) {
+    if (!out || !out->stringBuffer.address || out->stringBuffer.maxToWrite == 0) return FF_FAIL;
+    const size_t n = std::min<size_t>(s.size(), out->stringBuffer.maxToWrite);
+    std::memcpy(out->stringBuffer.address, s.data(), n);
+    // A terminator only where it fits inside the bytes the host allowed.
+    if (n < out->stringBuffer.maxToWrite) out->stringBuffer.address[n] = '\0';
+    return FF_SUCCESS;
+}
+
+FFMixed instantiate(const FFGLViewportStruct* viewport) {
+    Dispatcher& d = dispatcher();
+    if (!viewport) return failPointer();
+    CFFGLPlugin* proto = prototype();
+    if (!proto) return failPointer();
+    std::unique_ptr<CFFGLPlugin> instance(makeInstance(d.reg));
+    if (!instance) return failPointer();
+    for (uint32_t i = 0; i < proto->numParams(); ++i) {
+        const CFFGLPluginManager::ParamInfo* p = proto->param(i);
+        if (!p) continue;
+        FFResult r = isTextType(p->type) ? instance->setTextParameter(i, p->defaultText.c_str())
+                                         : instance->setFloatParameter(i, p->defaultValue);
+        if (r == FF_FAIL) return failPointer();
+    }
+    {
+        std::lock_guard<std::mutex> guard(d.lock);
+        if (d.glLoaderState == kGlNotTried)
+            d.glLoaderState = (d.reg.glLoader && d.reg.glLoader()) ? kGlReady : kGlFailed;
+        if (d.glLoaderState != kGlReady) return failPointer();
+    }
+    if (instance->initGL(viewport) != FF_SUCCESS) {
+        instance->deInitGL();
+        return failPointer();
+    }
+    std::lock_guard<std::mutex> guard(d.lock);
+    d.instances.push_back(instance.get());
+    return pointer(instance.release());
+}
+
+FFMixed deinstantiate(FFInstanceID id) {
+    Dispatcher& d = dispatcher();
+    CFFGLPlugin* instance = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(d.lock);
+        auto it = std::find(d.instances.begin(), d.instances.end(), static_cast<CFFGLPlugin*>(id));
+        if (!id || it == d.instances.end()) return fail();
+        instance = *it;
+        d.instances.erase(it);
+    }
+    std::unique_ptr<CFFGLPlugin> owned(instance);
+    if (owned->connected() && owned->disconnect() == FF_SUCCESS) owned->setConnected(false);
+    owned->deInitGL();
+    return number(FF_SUCCESS);
+}
+
+FFMixed dispatch(uint32_t code, FFMixed input, FFInstanceID id) {
+    Dispatcher& d = dispatcher();
+    switch (code) {
+    case FF_GET_INFO:
+        return d.registered ? pointer(&d.reg.info) : pointer(nullptr);
+    case FF_GET_EXTENDED_INFO:
+        return d.registered ? pointer(&d.reg.extendedInfo) : pointer(nullptr);
+    case FF_INITIALISE_V2: {
+        if (!d.registered) return fail();
+        if (d.reg.initialise && d.reg.initialise() != FF_SUCCESS) return fail();
+        return number(prototype() ? FF_SUCCESS : FF_FAIL);
+    }
+    case FF_DEINITIALISE: {
+        if (!d.registered) return fail();
+        std::unique_ptr<CFFGLPlugin> proto;
+        {
+            std::lock_guard<std::mutex> guard(d.lock);
+            proto = std::move(d.prototype);
+        }
+        proto.reset();
+        if (d.reg.deinitialise && d.reg.deinitialise() != FF_SUCCESS) return fail();
+        return number(FF_SUCCESS);
+    }
+    case FF_GET_NUM_PARAMETERS: {
+        CFFGLPlugin* p = prototype();
+        return p ? number(p->numParams()) : fail();
+    }
+    case FF_GET_PARAMETER_NAME: {
+        CFFGLPlugin* p = prototype();
+        auto* info = p ? p->param(input.UIntValue) : nullptr;
+        return pointer(info ? info->name.c_str() : nullptr);
+    }
+    case FF_GET_PARAMETER_DEFAULT: {
+        CFFGLPlugin* p = prototype();
+        auto* info = p ? p->param(input.UIntValue) : nullptr;
+        if (!info) return fail();
+        if (isTextType(info->type)) return pointer(info->defaultText.c_str());
+        return number(floatBits(info->defaultValue));
+    }
+    case FF_GET_PARAMETER_TYPE: {
+        CFFGLPlugin* p = prototype();
+        auto* info = p ? p->param(input.UIntValue) : nullptr;
+        return info ? number(info->type) : fail();
+    }
+    case FF_GET_PARAMETER_USAGE: {
+        CFFGLPlugin* p = prototype();
+        auto* info = p ? p->param(input.UIntValue) : nullptr;
+        return info ? number(info->usage) : fail();
+    }
+    case FF_GET_PLUGIN_CAPS: {
+        CFFGLPlugin* p = prototype();
+        if (!p) return fail();
+        switch (input.UIntValue) {
+        case FF_CAP_SET_TIME: return number(p->timeSupported() ? FF_TRUE : FF_FALSE);
+        case FF_CAP_MINIMUM_INPUT_FRAMES: return number(p->minInputs());
+        case FF_CAP_MAXIMUM_INPUT_FRAMES: return number(p->maxInputs());
+        case FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION: return number(p->supportsTopLeft() ? FF_TRUE : FF_FALSE);
+        default: return number(FF_FALSE);
+        }
+    }
+    case FF_GET_PLUGIN_SHORT_NAME: {
+        CFFGLPlugin* p = prototype();
+        return pointer(p ? p->getShortName() : nullptr);
+    }
+    case FF_GET_NUM_PARAMETER_ELEMENTS: {
+        CFFGLPlugin* p = instanceOrPrototype(id);
+        auto* info = p ? p->param(input.UIntValue) : nullptr;
+        if (!info) return fail();
+        if (info->type == FF_TYPE_OPTION || info->type == FF_TYPE_BUFFER)
+            return number(static_cast<uint32_t>(info->elements.size()));
+        if (info->type == FF_TYPE_BOOLEAN || info->type == FF_TYPE_FILE) return number(0);
+        return number(1);
+    }
+    case FF_GET_PARAMETER_ELEMENT_NAME: {
+        auto* q = static_cast<const GetParameterElementNameStruct*>(input.PointerValue);
+        CFFGLPlugin* p = q ? instanceOrPrototype(id) : nullptr;
+        auto* info = p ? p->param(q->ParameterNumber) : nullptr;
+        if (!info || q->ElementNumber >= info->elements.size()) return pointer(nullptr);
+        return pointer(info->elements[q->ElementNumber].name.c_str());
+    }
+    case FF_GET_PARAMETER_ELEMENT_VALUE: {
+        auto* q = static_cast<const GetParameterElementValueStruct*>(input.PointerValue);
+        CFFGLPlugin* p = q ? instanceOrPrototype(id) : nullptr;
+        auto* info = p ? p->param(q->ParameterNumber) : nullptr;
+        if (!info || q->ElementNumber >= info->elements.size()) return fail();
+        return number(floatBits(info->elements[q->ElementNumber].value));
+    }
+    case FF_GET_NUM_ELEMENT_SEPARATORS:
+        return number(0);
+    case FF_GET_SEPARATOR_ELEMENT_INDEX:
+        return fail();  // no parameter has separators
+    case FF_GET_RANGE: {
+        auto* q = static_cast<GetRangeStruct*>(input.PointerValue);
+        if (!q) return fail();
+        d.rangeMode.store(true);
+        CFFGLPlugin* p = prototype();
+        auto* info = p ? p->param(q->parameterNumber) : nullptr;
+        q->range = info ? info->range : RangeStruct{0.0f, 1.0f};
+        return number(info ? FF_SUCCESS : FF_FAIL);
+    }
+    case FF_GET_THUMBNAIL: {
+        auto* q = static_cast<GetThumbnailStruct*>(input.PointerValue);
+        if (!q) return fail();
+        q->width = 0;  // no thumbnail: the host renders one by running the plugin
+        q->height = 0;
+        return fail();
+    }
+    case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS: {
+        CFFGLPlugin* p = prototype();
+        auto* info = p ? p->param(input.UIntValue) : nullptr;
+        if (!info || info->type != FF_TYPE_FILE) return number(0);
+        return number(static_cast<uint32_t>(info->fileExtensions.size()));
+    }
+    case FF_GET_FILE_PARAMETER_EXTENSION: {
+        auto* q = static_cast<const GetFileParameterExtensionStruct*>(input.PointerValue);
+        CFFGLPlugin* p = q ? prototype() : nullptr;
+        auto* info = p ? p->param(q->ParameterNumber) : nullptr;
+        if (!info || info->type != FF_TYPE_FILE || q->ExtensionNumber >= info->fileExtensions.size())
+            return pointer(nullptr);
+        return pointer(info->fileExtensions[q->ExtensionNumber].c_str());
+    }
+    case FF_GET_PARAMETER_VISIBILITY: {
+        CFFGLPlugin* p = instanceOrPrototype(id);
+        auto* info = p ? p->param(input.UIntValue) : nullptr;
+        return info ? number(info->visible ? 1 : 0) : fail();
+    }
+    case FF_GET_PARAM_GROUP: {
+        auto* q = static_cast<GetStringStruct*>(input.PointerValue);
+        CFFGLPlugin* p = q ? prototype() : nullptr;
+        auto* info = p ? p->param(q->parameterNumber) : nullptr;
+        return info ? number(copyString(info->group, q)) : fail();
+    }
+    case FF_GET_PARAM_DISPLAY_NAME: {
+        auto* q = static_cast<GetStringStruct*>(input.PointerValue);
+        CFFGLPlugin* p = q ? findInstance(id) : nullptr;
+        auto* info = p ? p->param(q->parameterNumber) : nullptr;
+        return info ? number(copyString(info->displayName, q)) : fail();
+    }
+    case FF_INSTANTIATE_GL:
+        return instantiate(static_cast<const FFGLViewportStruct*>(input.PointerValue));
+    case FF_DEINSTANTIATE_GL:
+        return deinstantiate(id);
+    default:
+        break;
+    }
+
+    // Instance codes from here on.
+    CFFGLPlugin* inst = findInstance(id);
+    switch (code) {
+    case FF_GET_PARAMETER_DISPLAY: {
+        CFFGLPlugin* p = inst ? prototype() : nullptr;
+        if (!p || !p->param(input.UIntValue)) return failPointer();
+        const char* text = inst->getParameterDisplay(input.UIntValue);
+        return text ? pointer(text) : failPointer();
+    }
+    case FF_SET_PARAMETER: {
+        auto* q = static_cast<const SetParameterStruct*>(input.PointerValue);
+        CFFGLPlugin* p = (inst && q) ? prototype() : nullptr;
+        auto* info = p ? p->param(q->ParameterNumber) : nullptr;
+        if (!info) return fail();
+        if (isTextType(info->type))
+            return number(inst->setTextParameter(
+                q->ParameterNumber, static_cast<const char*>(q->NewParameterValue.PointerValue)));
+        return number(inst->setFloatParameter(q->ParameterNumber, bitsFloat(q->NewParameterValue.UIntValue)));
+    }
+    case FF_GET_PARAMETER: {
+        CFFGLPlugin* p = inst ? prototype() : nullptr;
+        auto* info = p ? p->param(input.UIntValue) : nullptr;
+        if (!info) return fail();
+        if (isTextType(info->type)) {
+            const char* text = inst->getTextParameter(input.UIntValue);
+            return text ? pointer(text) : failPointer();
+        }
+        return number(floatBits(inst->getFloatParameter(input.UIntValue)));
+    }
+    case FF_GET_INPUT_STATUS:
+        return inst ? number(inst->getInputStatus(input.UIntValue)) : fail();
+    case FF_PROCESS_OPENGL: {
+        auto* q = static_cast<const ProcessOpenGLStruct*>(input.PointerValue);
+        if (!inst || !q) return fail();
+        if (!inst->connected() && inst->connect() == FF_SUCCESS) inst->setConnected(true);
+        return number(inst->processOpenGL(q));
+    }
+    case FF_SET_TIME: {
+        auto* t = static_cast<const double*>(input.PointerValue);
+        return (inst && t) ? number(inst->setTime(*t)) : fail();
+    }
+    case FF_CONNECT: {
+        if (!inst) return fail();
+        FFResult r = inst->connect();
+        if (r == FF_SUCCESS) inst->setConnected(true);
+        return number(r);
+    }
+    case FF_DISCONNECT: {
+        if (!inst) return fail();
+        FFResult r = inst->disconnect();
+        if (r == FF_SUCCESS) inst->setConnected(false);
+        return number(r);
+    }
+    case FF_RESIZE:
+        return inst ? number(inst->resize(static_cast<const FFGLViewportStruct*>(input.PointerValue))) : fail();
+    case FF_SET_PARAMETER_ELEMENT_VALUE: {
+        auto* q = static_cast<const SetParameterElementValueStruct*>(input.PointerValue);
+        auto* info = (inst && q) ? inst->param(q->ParameterNumber) : nullptr;
+        if (!info || info->type != FF_TYPE_BUFFER || q->ElementNumber >= info->elements.size()) return fail();
+        info->elements[q->ElementNumber].value = bitsFloat(q->NewParameterValue.UIntValue);
+        return number(FF_SUCCESS);
+    }
+    case FF_SET_BEATINFO: {
+        auto* q = static_cast<const SetBeatinfoStruct*>(input.PointerValue);
+        if (!inst || !q) return fail();
+        inst->setBeatInfo(q->bpm, q->barPhase);
+        return number(FF_SUCCESS);
+    }
+    case FF_SET_HOSTINFO: {
+        auto* q = static_cast<const SetHostinfoStruct*>(input.PointerValue);
+        if (!inst || !q) return fail();
+        inst->setHostInfo(q->name, q->version);
+        return number(FF_SUCCESS);
+    }
+    case FF_SET_SAMPLERATE:
+        if (!inst) return fail();
+        inst->setSampleRate(input.UIntValue);
+        return number(FF_SUCCESS);
+    case FF_GET_PARAMETER_EVENTS: {
+        auto* q = static_cast<GetParamEventsStruct*>(input.PointerValue);
+        if (!inst || !q) return fail();
+        q->numEvents = inst->takeParamEvents(q->events, q->numEvents);
+        return number(FF_SUCCESS);
+    }
+    case FF_ENABLE_PLUGIN_CAP:
+        if (!inst || input.UIntValue != FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION || !inst->supportsTopLeft())
+            return fail();
+        inst->setTopLeft(true);
+        return number(FF_SUCCESS);
+    default:
+        // Retired 1.x codes (1, 3, 11, 12, 14), unassigned and unknown codes.
+        return fail();
+    }
+}
+
+}  // namespace
+
+FFMixed ffglDispatch(uint32_t functionCode, FFMixed inputValue, FFInstanceID instanceID) {
+    try {
+        return dispatch(functionCode, inputValue, instanceID);
+    } catch (...) {
+        // Codes whose answer is a pointer get the pointer-shaped failure.
+        if (functionCode == FF_INSTANTIATE_GL || functionCode == FF_GET_PARAMETER_DISPLAY) return failPointer();
+        if (functionCode == FF_GET_PARAMETER_NAME || functionCode == FF_GET_PARAMETER_ELEMENT_NAME ||
+            functionCode == FF_GET_FILE_PARAMETER_EXTENSION || functionCode == FF_GET_PLUGIN_SHORT_NAME ||
+            functionCode == FF_GET_INFO || functionCode == FF_GET_EXTENDED_INFO)
+            return pointer(nullptr);
+        return fail();
+    }
+}
+
+void ffglSetLogCallback(PFNLog callback) { dispatcher().logCallback.store(callback); }
+
+PFNLog hostLogCallback() { return dispatcher().logCallback.load(); }
+
+bool hostRangeMode() { return dispatcher().rangeMode.load(); }
+
+void registerPlugin(const PluginRegistration& registration) {
+    Dispatcher& d = dispatcher();
+    std::lock_guard<std::mutex> guard(d.lock);
+    d.reg = registration;
+    d.registered = true;
+}
+
+PluginInfoStruct makePluginInfo(uint32_t apiMajor, uint32_t apiMinor, const char* uniqueId,
+                                const char* name, uint32_t type) {
+    PluginInfoStruct info{};
+    info.APIMajorVersion = apiMajor;
+    info.APIMinorVersion = apiMinor;
+    for (size_t i = 0; uniqueId && i < sizeof info.PluginUniqueID && uniqueId[i]; ++i)
+        info.PluginUniqueID[i] = uniqueId[i];
+    for (size_t i = 0; name && i < sizeof info.PluginName && name[i]; ++i) info.PluginName[i] = name[i];
+    info.PluginType = type;
+    return info;
+}
+
+}  // namespace fx
