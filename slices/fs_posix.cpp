@@ -1,0 +1,78 @@
+// File-system layer for POSIX systems: Documents is $HOME/Documents, stamps are modification
+// times, files are read with stdio and folders listed with opendir/readdir.
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "slices/file_system.h"
+
+namespace fx {
+
+namespace {
+
+// Read block, in bytes: one stack buffer per call, large enough that a 200 KB preset takes a few
+// calls.
+constexpr size_t kReadBlockBytes = 65536;
+
+bool isFolder(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string documentsFolder() {
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) return {};
+    return joinPath(home, "Documents");
+}
+
+int64_t fileStamp(const std::string& path) {
+    if (path.empty()) return 0;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return 0;
+    const int64_t stamp = static_cast<int64_t>(st.st_mtim.tv_sec) * 10000000 + st.st_mtim.tv_nsec / 100;
+    return stamp == 0 ? 1 : stamp;
+}
+
+bool readWholeFile(const std::string& path, std::string& out, size_t limit) {
+    out.clear();
+    if (path.empty()) return false;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char block[kReadBlockBytes];
+    bool ok = true;
+    for (;;) {
+        const size_t got = std::fread(block, 1, sizeof block, f);
+        if (got == 0) break;
+        if (out.size() + got > limit) {
+            ok = false;
+            break;
+        }
+        out.append(block, got);
+    }
+    // A read error (a folder, an I/O fault) must not pass for a complete, shorter file.
+    if (ok && std::ferror(f)) ok = false;
+    std::fclose(f);
+    return ok;
+}
+
+std::vector<std::string> listFiles(const std::string& folder, const std::string& extension) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return names;
+    while (names.size() < kMaxListedFiles) {
+        const dirent* entry = ::readdir(dir);
+        if (!entry) break;
+        const std::string name = entry->d_name;
+        if (!endsWithNoCase(name, extension)) continue;
+        if (entry->d_type == DT_DIR) continue;
+        if ((entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) && isFolder(joinPath(folder, name))) continue;
+        names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
+}
+
+}  // namespace fx

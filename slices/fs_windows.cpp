@@ -1,0 +1,112 @@
+// File-system layer for Windows. Paths are UTF-8 inside the system and UTF-16 towards Windows,
+// converted at each call; no failure is reported other than through the result (a stamp of 0,
+// an empty folder name, an empty listing).
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <cwchar>
+
+#include "slices/file_system.h"
+
+namespace fx {
+
+namespace {
+
+// Read block, in bytes: one stack buffer per call.
+constexpr size_t kReadBlockBytes = 65536;
+// USERPROFILE buffer, in wide characters: far above any real profile path.
+constexpr DWORD kProfileChars = 1024;
+
+std::wstring toWide(const std::string& s) {
+    if (s.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    if (n <= 0) return {};
+    std::wstring w(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+    return w;
+}
+
+std::string toUtf8(const wchar_t* w, size_t length) {
+    if (!w || length == 0) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return {};
+    std::string s(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(length), s.data(), n, nullptr, nullptr);
+    return s;
+}
+
+std::string toUtf8(const wchar_t* w) { return w ? toUtf8(w, std::wcslen(w)) : std::string(); }
+
+}  // namespace
+
+std::string documentsFolder() {
+    std::string folder;
+    PWSTR known = nullptr;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &known))) folder = toUtf8(known);
+    if (known) CoTaskMemFree(known);
+    if (!folder.empty()) return folder;
+
+    wchar_t profile[kProfileChars];
+    const DWORD n = GetEnvironmentVariableW(L"USERPROFILE", profile, kProfileChars);
+    if (n >= 1 && n < kProfileChars) return joinPath(toUtf8(profile, n), "Documents");
+    return {};
+}
+
+int64_t fileStamp(const std::string& path) {
+    const std::wstring w = toWide(path);
+    if (w.empty()) return 0;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(w.c_str(), GetFileExInfoStandard, &data)) return 0;
+    const int64_t stamp = static_cast<int64_t>((static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                               data.ftLastWriteTime.dwLowDateTime);
+    return stamp == 0 ? 1 : stamp;
+}
+
+bool readWholeFile(const std::string& path, std::string& out, size_t limit) {
+    out.clear();
+    const std::wstring w = toWide(path);
+    if (w.empty()) return false;
+    std::FILE* f = _wfopen(w.c_str(), L"rb");
+    if (!f) return false;
+    char block[kReadBlockBytes];
+    bool ok = true;
+    for (;;) {
+        const size_t got = std::fread(block, 1, sizeof block, f);
+        if (got == 0) break;
+        if (out.size() + got > limit) {
+            ok = false;
+            break;
+        }
+        out.append(block, got);
+    }
+    // A read error must not pass for a complete, shorter file.
+    if (ok && std::ferror(f)) ok = false;
+    std::fclose(f);
+    return ok;
+}
+
+std::vector<std::string> listFiles(const std::string& folder, const std::string& extension) {
+    std::vector<std::string> names;
+    const std::wstring pattern = toWide(joinPath(folder, "*"));
+    WIN32_FIND_DATAW found;
+    const HANDLE find = FindFirstFileW(pattern.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        std::string name = toUtf8(found.cFileName);
+        if (endsWithNoCase(name, extension)) names.push_back(std::move(name));
+    } while (names.size() < kMaxListedFiles && FindNextFileW(find, &found));
+    FindClose(find);
+    return names;
+}
+
+}  // namespace fx
