@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git clang
   libgtest-dev libgmock-dev libbenchmark-dev
   libpolyclipping-dev
   libgl-dev libegl-dev libopengl0 libegl1 libegl-mesa0 libgl1-mesa-dri libgbm1

@@ -1,0 +1,200 @@
+// The built Beadrun plugin as a host sees it: its exports, identity, the 40 host parameters with
+// groups, types, defaults, ranges and option texts, and its answers to misuse. Each TEST runs in
+// its own process, so each loads the file afresh.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "host/global_query.h"
+#include "tests/support/test_env.h"
+
+namespace fx {
+namespace {
+
+std::string pluginPath() { return (test::binaryDir() / "Beadrun.so").string(); }
+
+struct Loaded {
+    host::PluginLibrary lib;
+    Loaded() {
+        std::string error;
+        EXPECT_TRUE(lib.open(pluginPath(), &error)) << error;
+    }
+};
+
+TEST(PluginBinary, ExportsExactlyPlugMainAndSetLogCallback) {
+    const std::string cmd = "nm -D --defined-only '" + pluginPath() + "'";
+    FILE* f = popen(cmd.c_str(), "r");
+    ASSERT_NE(f, nullptr);
+    std::set<std::string> names;
+    char line[512];
+    while (std::fgets(line, sizeof line, f)) {
+        char addr[64], type[8], name[400];
+        if (std::sscanf(line, "%63s %7s %399s", addr, type, name) == 3) names.insert(name);
+    }
+    ASSERT_EQ(pclose(f), 0) << cmd;
+    EXPECT_EQ(names, (std::set<std::string>{"plugMain", "SetLogCallback"}));
+}
+
+TEST(PluginBinary, Identity) {
+    Loaded p;
+    EXPECT_TRUE(p.lib.hasSetLogCallback());
+    const host::GlobalReport r = host::queryGlobal(p.lib);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.identity.apiMajor, 2u);
+    EXPECT_EQ(r.identity.apiMinor, 1u);
+    EXPECT_EQ(r.identity.uniqueId, "zmBR");
+    EXPECT_EQ(r.identity.name, "Zem FX Beadrun");
+    EXPECT_EQ(r.identity.type, FF_EFFECT);
+    EXPECT_EQ(r.identity.versionMajor, 1u);
+    EXPECT_EQ(r.identity.versionMinor, 0u);
+    EXPECT_FALSE(r.identity.description.empty());
+    EXPECT_FALSE(r.identity.about.empty());
+    EXPECT_EQ(r.minInputs, 1u);
+    EXPECT_EQ(r.maxInputs, 1u);
+    EXPECT_EQ(r.capSetTime, FF_TRUE);
+    EXPECT_EQ(r.capTopLeft, FF_FALSE);
+    EXPECT_EQ(p.lib.callNumber(FF_DEINITIALISE, 0).UIntValue, FF_SUCCESS);
+}
+
+TEST(PluginBinary, FortyParametersAsAHostSeesThem) {
+    Loaded p;
+    const host::GlobalReport r = host::queryGlobal(p.lib);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.params.size(), 40u);
+    struct Row {
+        const char* name;
+        const char* group;
+        uint32_t type;
+        float def;
+        float min, max;  // checked for standard and integer parameters
+        uint32_t options;
+    } rows[40] = {
+        {"Slices", "Slices", FF_TYPE_OPTION, 0, 0, 0, 3},
+        {"Screen", "Slices", FF_TYPE_OPTION, 0, 0, 0, 13},
+        {"Slice From", "Slices", FF_TYPE_INTEGER, 0, 0, 512, 0},
+        {"Slice To", "Slices", FF_TYPE_INTEGER, 0, 0, 512, 0},
+        {"Name Filter", "Slices", FF_TYPE_TEXT, 0, 0, 0, 0},
+        {"Grid Columns", "Slices", FF_TYPE_INTEGER, 4, 1, 64, 0},
+        {"Grid Rows", "Slices", FF_TYPE_INTEGER, 2, 1, 64, 0},
+        {"Grid Gap", "Slices", FF_TYPE_STANDARD, 0, 0, 200, 0},
+        {"Preset File", "Slices", FF_TYPE_FILE, 0, 0, 0, 0},
+        {"Reload Slices", "Slices", FF_TYPE_EVENT, 0, 0, 0, 0},
+        {"Border", "Border", FF_TYPE_OPTION, 8, 0, 0, 64},
+        {"Colour", "Border", FF_TYPE_OPTION, 0, 0, 0, 12},
+        {"Color A", "Border", FF_TYPE_HUE, 0.8656f, 0, 0, 0},
+        {"Color A_saturation", "Border", FF_TYPE_SATURATION, 0.8314f, 0, 0, 0},
+        {"Color A_brightness", "Border", FF_TYPE_BRIGHTNESS, 1, 0, 0, 0},
+        {"Color A_alpha", "Border", FF_TYPE_ALPHA, 1, 0, 0, 0},
+        {"Color B", "Border", FF_TYPE_HUE, 0.5170f, 0, 0, 0},
+        {"Color B_saturation", "Border", FF_TYPE_SATURATION, 1, 0, 0, 0},
+        {"Color B_brightness", "Border", FF_TYPE_BRIGHTNESS, 1, 0, 0, 0},
+        {"Color B_alpha", "Border", FF_TYPE_ALPHA, 1, 0, 0, 0},
+        {"Size", "Shape", FF_TYPE_STANDARD, 8, 1, 80, 0},
+        {"Spacing", "Shape", FF_TYPE_STANDARD, 30, 4, 400, 0},
+        {"Speed", "Shape", FF_TYPE_STANDARD, 1, -12, 12, 0},
+        {"Line Gap", "Shape", FF_TYPE_STANDARD, 6, 0, 80, 0},
+        {"Inset", "Shape", FF_TYPE_STANDARD, 2, 0, 300, 0},
+        {"Fit", "Shape", FF_TYPE_OPTION, 0, 0, 0, 3},
+        {"Corners", "Shape", FF_TYPE_OPTION, 0, 0, 0, 2},
+        {"Animation", "Motion", FF_TYPE_OPTION, 0, 0, 0, 8},
+        {"Animation Speed", "Motion", FF_TYPE_STANDARD, 1, 0, 8, 0},
+        {"BPM Sync", "Motion", FF_TYPE_OPTION, 0, 0, 0, 6},
+        {"Color Spread", "Motion", FF_TYPE_STANDARD, 1, 0.05f, 8, 0},
+        {"Color Speed", "Motion", FF_TYPE_STANDARD, 0.2f, -4, 4, 0},
+        {"Glow", "Output", FF_TYPE_STANDARD, 0.5f, 0, 3, 0},
+        {"Glow Size", "Output", FF_TYPE_STANDARD, 8, 0, 60, 0},
+        {"Brightness", "Output", FF_TYPE_STANDARD, 1, 0, 3, 0},
+        {"FX Opacity", "Output", FF_TYPE_STANDARD, 1, 0, 1, 0},
+        {"Join Borders", "Output", FF_TYPE_BOOLEAN, 0, 0, 0, 0},
+        {"Corner Radius", "Output", FF_TYPE_STANDARD, 0, 0, 300, 0},
+        {"Frame Only", "Output", FF_TYPE_BOOLEAN, 0, 0, 0, 0},
+        {"Source Mix", "Output", FF_TYPE_STANDARD, 1, 0, 1, 0},
+    };
+    for (uint32_t i = 0; i < 40; ++i) {
+        const host::HostParamReport& got = r.params[i];
+        const Row& want = rows[i];
+        EXPECT_EQ(got.name, want.name) << i;
+        EXPECT_EQ(got.group, want.group) << i;
+        EXPECT_EQ(got.type, want.type) << want.name;
+        if (want.type != FF_TYPE_TEXT && want.type != FF_TYPE_FILE) {
+            EXPECT_NEAR(got.defaultValue, want.def, 1e-4f) << want.name;
+        }
+        if (want.type == FF_TYPE_STANDARD || want.type == FF_TYPE_INTEGER) {
+            EXPECT_TRUE(got.rangeAnswered) << want.name;
+            EXPECT_EQ(got.minValue, want.min) << want.name;
+            EXPECT_EQ(got.maxValue, want.max) << want.name;
+        }
+        if (want.type == FF_TYPE_OPTION) {
+            ASSERT_EQ(got.elements.size(), want.options) << want.name;
+            for (uint32_t e = 0; e < got.elements.size(); ++e) EXPECT_EQ(got.elements[e].value, float(e)) << want.name;
+        }
+        EXPECT_TRUE(got.visible) << want.name;
+        EXPECT_EQ(got.usage, FF_USAGE_STANDARD) << want.name;
+    }
+    EXPECT_EQ(r.indexOf("Source Mix"), 39);
+    EXPECT_EQ(r.params[10].elements[8].name, "Dash Dot");
+    EXPECT_EQ(r.params[10].elements[12].name, "Triple Dash");
+    EXPECT_EQ(r.params[10].elements[63].name, "Triple Dash Rows");
+    EXPECT_EQ(r.params[0].elements[1].name, "Grid");
+    EXPECT_EQ(r.params[1].elements[12].name, "12");
+    EXPECT_EQ(r.params[11].elements[11].name, "Custom A/B");
+    EXPECT_EQ(r.params[25].elements[1].name, "Whole Loop");
+    EXPECT_EQ(r.params[26].elements[1].name, "Gap");
+    EXPECT_EQ(r.params[27].elements[7].name, "Static");
+    EXPECT_EQ(r.params[29].elements[4].name, "1/2 Beat");
+    EXPECT_EQ(r.params[8].fileExtensions, std::vector<std::string>{"xml"});
+    EXPECT_EQ(r.params[8].defaultText, "");
+    EXPECT_EQ(r.params[4].defaultText, "");
+    EXPECT_EQ(r.params[2].elementCount, 1u);
+    EXPECT_EQ(r.params[36].elementCount, 0u);  // boolean
+}
+
+TEST(PluginBinary, PreRangeHostNeverAsksForRanges) {
+    Loaded p;
+    const host::GlobalReport r = host::queryGlobal(p.lib, /*askRanges=*/false);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.params.size(), 40u);
+    for (const auto& param : r.params) EXPECT_FALSE(param.rangeAnswered) << param.name;
+    // Defaults are still declared: a pre-2.1 host reads 30 for "Spacing".
+    EXPECT_EQ(r.params[21].defaultValue, 30.0f);
+}
+
+TEST(PluginBinary, InstantiationWithoutAGlContextIsRefusedCleanly) {
+    Loaded p;
+    ASSERT_EQ(p.lib.callNumber(FF_INITIALISE_V2, 0).UIntValue, FF_SUCCESS);
+    FFGLViewportStruct vp{0, 0, 640, 360};
+    const FFMixed id = p.lib.callPointer(FF_INSTANTIATE_GL, &vp);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(id.PointerValue), uintptr_t{0xFFFFFFFFu});
+    // The library stays usable.
+    EXPECT_EQ(p.lib.callNumber(FF_GET_NUM_PARAMETERS, 0).UIntValue, 40u);
+    EXPECT_EQ(p.lib.callNumber(FF_DEINITIALISE, 0).UIntValue, FF_SUCCESS);
+}
+
+TEST(PluginBinary, MisuseThroughTheExport) {
+    Loaded p;
+    p.lib.setLogCallback(nullptr);
+    struct Row {
+        const char* what;
+        uint32_t code;
+        const void* input;
+        uintptr_t expected;
+    } rows[] = {
+        {"retired initialise", 1, nullptr, 0xFFFFFFFFu},
+        {"unknown code", 77, nullptr, 0xFFFFFFFFu},
+        {"get parameter without instance", FF_GET_PARAMETER, nullptr, 0xFFFFFFFFu},
+        {"process without instance", FF_PROCESS_OPENGL, nullptr, 0xFFFFFFFFu},
+        {"range null", FF_GET_RANGE, nullptr, 0xFFFFFFFFu},
+        {"group null", FF_GET_PARAM_GROUP, nullptr, 0xFFFFFFFFu},
+        {"element name null", FF_GET_PARAMETER_ELEMENT_NAME, nullptr, 0},
+        {"instantiate null viewport", FF_INSTANTIATE_GL, nullptr, 0xFFFFFFFFu},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p.lib.callPointer(r.code, r.input).PointerValue), r.expected) << r.what;
+    EXPECT_EQ(p.lib.callNumber(FF_GET_PARAMETER_NAME, 40).PointerValue, nullptr);
+    EXPECT_EQ(p.lib.callNumber(FF_GET_PARAMETER_TYPE, 40).UIntValue, FF_FAIL);
+}
+
+}  // namespace
+}  // namespace fx

@@ -1,0 +1,226 @@
+// Value exchange of the effect base as a host drives it through plugMain: both host range modes,
+// rounding and clamping per kind, refused non-finite values, texts, events and display texts.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "ffgl/ffgl_exports.h"
+#include "ffgl/ffgl_registration.h"
+#include "tests/plugin/table_plugin.h"
+
+FX_FFGL_EXPORT fx::FFMixed FX_FFGL_CALL plugMain(uint32_t, fx::FFMixed, fx::FFInstanceID);
+
+namespace fx::test {
+namespace {
+
+FFMixed num(uint32_t v) {
+    FFMixed m;
+    m.PointerValue = nullptr;
+    m.UIntValue = v;
+    return m;
+}
+FFMixed ptr(const void* p) {
+    FFMixed m;
+    m.PointerValue = const_cast<void*>(p);
+    return m;
+}
+
+// A host's side of one instance.
+struct Host {
+    FFInstanceID id = nullptr;
+    Host() {
+        FFGLViewportStruct vp{0, 0, 320, 240};
+        id = plugMain(FF_INSTANTIATE_GL, ptr(&vp), nullptr).PointerValue;
+    }
+    ~Host() { plugMain(FF_DEINSTANTIATE_GL, num(0), id); }
+    TablePlugin& plugin() { return *static_cast<TablePlugin*>(static_cast<CFFGLPlugin*>(id)); }
+    uint32_t set(uint32_t index, float v) {
+        SetParameterStruct s{index, num(floatBits(v))};
+        return plugMain(FF_SET_PARAMETER, ptr(&s), id).UIntValue;
+    }
+    uint32_t setText(uint32_t index, const char* text) {
+        SetParameterStruct s{index, ptr(text)};
+        return plugMain(FF_SET_PARAMETER, ptr(&s), id).UIntValue;
+    }
+    float get(uint32_t index) { return bitsFloat(plugMain(FF_GET_PARAMETER, num(index), id).UIntValue); }
+    std::string getText(uint32_t index) {
+        return static_cast<const char*>(plugMain(FF_GET_PARAMETER, num(index), id).PointerValue);
+    }
+    std::string display(uint32_t index) {
+        return static_cast<const char*>(plugMain(FF_GET_PARAMETER_DISPLAY, num(index), id).PointerValue);
+    }
+};
+
+void askRange() {
+    GetRangeStruct q{0, {}};
+    plugMain(FF_GET_RANGE, ptr(&q), nullptr);
+}
+
+struct Case {
+    const char* what;
+    uint32_t index;
+    float send;
+    uint32_t result;
+    float get;            // what FF_GET_PARAMETER answers afterwards
+    const char* display;  // what FF_GET_PARAMETER_DISPLAY answers afterwards
+};
+
+void runCases(Host& host, const Case* cases, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(host.set(c.index, c.send), c.result) << c.what;
+        EXPECT_NEAR(host.get(c.index), c.get, 1e-6f) << c.what;
+        EXPECT_EQ(host.display(c.index), c.display) << c.what;
+    }
+}
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+TEST(ValueExchange, NormalisedModeBeforeAnyRangeQuery) {
+    Host host;
+    ASSERT_NE(host.id, nullptr);
+    EXPECT_FALSE(hostRangeMode());
+    // Defaults arrived as normalised values: 30 and 4 are read as 1 (the maximum), Int 1 as 64.
+    EXPECT_EQ(host.plugin().values[kRowBig], 400.0f);
+    EXPECT_EQ(host.plugin().values[kRowLen], 400.0f);
+    EXPECT_EQ(host.plugin().values[kRowCount], 64.0f);
+    EXPECT_EQ(host.plugin().values[kRowFlat], 5.0f);
+    EXPECT_EQ(host.display(12), "400.00");
+    EXPECT_EQ(host.getText(6), "abc");
+
+    const Case cases[] = {
+        {"Float half of [4,400]", 0, 0.5f, FF_SUCCESS, 0.5f, "202.00"},
+        {"Float above 1 clamps", 0, 1.5f, FF_SUCCESS, 1.0f, "400.00"},
+        {"Float below 0 clamps", 0, -1.0f, FF_SUCCESS, 0.0f, "4.00"},
+        {"Float with min = max answers the value", 1, 0.3f, FF_SUCCESS, 5.0f, "5.00"},
+        {"Int half of [1,64] rounds 32.5 up", 2, 0.5f, FF_SUCCESS, 32.0f / 63.0f, "33"},
+        {"Bool 0.5 is off", 3, 0.5f, FF_SUCCESS, 0.0f, "0"},
+        {"Bool 0.51 is on", 3, 0.51f, FF_SUCCESS, 1.0f, "1"},
+        {"Option 1.6 rounds", 4, 1.6f, FF_SUCCESS, 2.0f, "2"},
+        {"Option negative is 0", 4, -3.0f, FF_SUCCESS, 0.0f, "0"},
+        {"Option beyond its elements kept", 4, 7.0f, FF_SUCCESS, 7.0f, "7"},
+        {"Colour channel clamps high", 8, 1.5f, FF_SUCCESS, 1.0f, "1.00"},
+        {"Colour channel clamps low", 9, -0.2f, FF_SUCCESS, 0.0f, "0.00"},
+        {"Colour alpha", 10, 0.25f, FF_SUCCESS, 0.25f, "0.25"},
+        {"NaN refused, Float unchanged", 0, kNaN, FF_FAIL, 0.0f, "4.00"},
+        {"infinity refused, Option unchanged", 4, kInf, FF_FAIL, 7.0f, "7"},
+        {"-infinity refused, colour unchanged", 8, -kInf, FF_FAIL, 1.0f, "1.00"},
+        {"NaN refused, Bool unchanged", 3, kNaN, FF_FAIL, 1.0f, "1"},
+    };
+    runCases(host, cases, std::size(cases));
+}
+
+TEST(ValueExchange, DeclaredUnitsAfterARangeQuery) {
+    askRange();
+    EXPECT_TRUE(hostRangeMode());
+    Host host;
+    // Defaults applied in declared units, Int and Option rounded.
+    EXPECT_EQ(host.plugin().values[kRowBig], 30.0f);
+    EXPECT_EQ(host.plugin().values[kRowLen], 4.0f);
+    EXPECT_EQ(host.plugin().values[kRowCount], 1.0f);
+    EXPECT_EQ(host.get(12), 30.0f);
+
+    const Case cases[] = {
+        {"Float above max", 0, 500.0f, FF_SUCCESS, 400.0f, "400.00"},
+        {"Float inside", 0, 30.0f, FF_SUCCESS, 30.0f, "30.00"},
+        {"Float below min (a normalised value is not rescaled)", 0, 0.5f, FF_SUCCESS, 4.0f, "4.00"},
+        {"Int 3.5 rounds up", 2, 3.5f, FF_SUCCESS, 4.0f, "4"},
+        {"Int 2.49 rounds down", 2, 2.49f, FF_SUCCESS, 2.0f, "2"},
+        {"Int above max", 2, 100.0f, FF_SUCCESS, 64.0f, "64"},
+        {"Float with min = max", 1, 9.0f, FF_SUCCESS, 5.0f, "5.00"},
+        {"Float [0,1] keeps its value", 21, 0.125f, FF_SUCCESS, 0.125f, "0.12"},
+        {"NaN refused", 2, kNaN, FF_FAIL, 64.0f, "64"},
+    };
+    runCases(host, cases, std::size(cases));
+}
+
+TEST(ValueExchange, EventsCountRisingEdges) {
+    Host host;
+    for (float v : {0.0f, 1.0f, 1.0f, 0.0f, 1.0f}) EXPECT_EQ(host.set(5, v), FF_SUCCESS);
+    EXPECT_EQ(host.plugin().eventCounts[kRowReload].load(), 2);
+    EXPECT_EQ(host.display(5), "1");
+    EXPECT_TRUE(host.plugin().eventFired(kRowReload));   // two edges fire once
+    EXPECT_FALSE(host.plugin().eventFired(kRowReload));
+    EXPECT_FALSE(host.plugin().eventFired(kRowLen));      // not an event row: never fires
+    EXPECT_FALSE(host.plugin().eventFired(-1));
+    EXPECT_FALSE(host.plugin().eventFired(kTableRows));
+}
+
+TEST(ValueExchange, TextsAreCutAndGuarded) {
+    Host host;
+    const std::string longText(5000, 'q');
+    EXPECT_EQ(host.setText(6, longText.c_str()), FF_SUCCESS);
+    EXPECT_EQ(host.getText(6), std::string(4096, 'q'));
+    EXPECT_EQ(host.display(6), std::string(4096, 'q'));
+    EXPECT_EQ(host.setText(11, "/shows/main.xml"), FF_SUCCESS);
+    EXPECT_EQ(host.getText(11), "/shows/main.xml");
+    EXPECT_EQ(host.display(11), "/shows/main.xml");
+    EXPECT_EQ(host.plugin().textValue(kRowPreset), "/shows/main.xml");
+    EXPECT_EQ(host.setText(11, nullptr), FF_SUCCESS);
+    EXPECT_EQ(host.getText(11), "");
+    // A float sent straight to a text or file row is refused and changes nothing.
+    TablePlugin& p = host.plugin();
+    EXPECT_EQ(p.setFloatParameter(6, 1.0f), FF_FAIL);
+    EXPECT_EQ(p.setFloatParameter(11, 1.0f), FF_FAIL);
+    EXPECT_EQ(p.values[kRowLabel], 0.0f);
+    EXPECT_EQ(p.getFloatParameter(6), 0.0f);
+    EXPECT_EQ(p.textValue(kRowLabel), std::string(4096, 'q'));
+}
+
+TEST(ValueExchange, HostIndexOutOfRangeAtTheSlots) {
+    Host host;
+    TablePlugin& p = host.plugin();
+    EXPECT_EQ(p.setFloatParameter(kTableHostParams, 1.0f), FF_FAIL);
+    EXPECT_EQ(p.setTextParameter(kTableHostParams, "x"), FF_FAIL);
+    EXPECT_EQ(p.getFloatParameter(kTableHostParams), 0.0f);
+    EXPECT_STREQ(p.getTextParameter(kTableHostParams), "");
+    EXPECT_STREQ(p.getParameterDisplay(kTableHostParams), "");
+    EXPECT_STREQ(p.getParameterDisplay(0xFFFFFFFFu), "");
+}
+
+TEST(ValueExchange, ConcurrentTextWritesAreSeenWhole) {
+    Host host;
+    const std::string a(300, 'a'), b(200, 'b');
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 20000 && !stop.load(); ++i) host.setText(6, (i & 1) ? a.c_str() : b.c_str());
+    });
+    int torn = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string t = host.plugin().textValue(kRowLabel);
+        if (t != a && t != b && t != "abc") ++torn;
+    }
+    stop.store(true);
+    writer.join();
+    EXPECT_EQ(torn, 0);
+}
+
+TEST(ValueExchange, EdgesFromAnotherThreadAreNeverLost) {
+    Host host;
+    constexpr int kEdges = 2000;
+    std::atomic<bool> done{false};
+    std::thread setter([&] {
+        for (int i = 0; i < kEdges; ++i) {
+            host.set(5, 1.0f);
+            host.set(5, 0.0f);
+        }
+        done.store(true);
+    });
+    int fired = 0;
+    while (!done.load())
+        if (host.plugin().eventFired(kRowReload)) ++fired;
+    setter.join();
+    if (host.plugin().eventFired(kRowReload)) ++fired;
+    EXPECT_EQ(host.plugin().eventCounts[kRowReload].load(), kEdges);
+    EXPECT_GE(fired, 1);
+    EXPECT_LE(fired, kEdges);
+}
+
+}  // namespace
+}  // namespace fx::test
