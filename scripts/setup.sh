@@ -10,6 +10,7 @@ packages=(
   libpolyclipping-dev
   libgl-dev libegl-dev libopengl0 libegl1 libegl-mesa0 libgl1-mesa-dri libgbm1
   libpng-dev
+  locales
 )
 packages+=("$@")
 
@@ -26,4 +27,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "setup: installing ${missing[*]}" >&2
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The number-reading tests run the reader under a locale with a comma decimal separator.
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  sudo=""
+  if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi

@@ -166,6 +166,11 @@ SliceSetHandle PresetStore::waitForGenerationChange(int32_t generation, Clock::t
     return current_;
 }
 
+int PresetStore::workerThreads() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return liveWorkers_;
+}
+
 bool PresetStore::resetForTesting(std::chrono::milliseconds timeout) {
     stop();
     std::unique_lock<std::mutex> lock(mutex_);

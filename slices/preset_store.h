@@ -51,6 +51,8 @@ public:
     // Waits until the published generation differs from `generation` and returns the snapshot
     // then, or the current one at the deadline.
     SliceSetHandle waitForGenerationChange(int32_t generation, Clock::time_point deadline) const;
+    // Worker threads not yet ended, detached ones included.
+    int workerThreads() const;
     // Stops the store, waits up to `timeout` for every worker thread (detached ones included) to
     // end, and returns the store to its state at creation. False when a worker is still alive.
     bool resetForTesting(std::chrono::milliseconds timeout);
