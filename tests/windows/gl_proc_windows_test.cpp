@@ -11,11 +11,11 @@
 
 #include "ffgl/gl_table.h"
 #include "tests/support/test_env.h"
-#include "tests/windows/wgl_window_context.h"
+#include "host/wgl_context.h"
 
 namespace {
 
-using fx::wintest::WglWindowContext;
+using fx::WglContext;
 
 void* exported(const char* name) {
     const HMODULE lib = GetModuleHandleW(L"opengl32.dll");
@@ -27,7 +27,7 @@ void* fromWgl(const char* name) { return reinterpret_cast<void*>(wglGetProcAddre
 // Skips (or under CI fails) when no window context can be made: Wine's X11 driver needs a display.
 #define FX_REQUIRE_WGL(ctx, ...)                                                                  \
     do {                                                                                          \
-        if (!fx::wintest::displayAvailable() || !(ctx).create(__VA_ARGS__)) {                     \
+        if (!fx::wglDisplayAvailable() || !(ctx).create(__VA_ARGS__)) {                     \
             if (fx::test::ciMode()) FAIL() << "no WGL context: " << (ctx).error();                \
             GTEST_SKIP() << "no WGL context (DISPLAY unset or no GL): " << (ctx).error();         \
         }                                                                                         \
@@ -71,7 +71,7 @@ TEST(WindowsGlLookup, WithoutAContextOnlyTheLibraryExportsAreFound) {
 }
 
 TEST(WindowsGlLookup, WithAContextNewerFunctionsComeFromTheDriver) {
-    WglWindowContext ctx;
+    WglContext ctx;
     FX_REQUIRE_WGL(ctx);
     for (const char* name : {"glCreateShader", "glGenVertexArrays", "glVertexAttribDivisor", "glBindBufferBase"}) {
         void* p = fx::glProcAddress(name);
@@ -87,7 +87,7 @@ TEST(WindowsGlLookup, WithAContextNewerFunctionsComeFromTheDriver) {
 }
 
 TEST(WindowsGlLookup, LoadGlFillsTheTableFromACoreContext) {
-    WglWindowContext ctx;
+    WglContext ctx;
     FX_REQUIRE_WGL(ctx, 4, 1);
     ASSERT_TRUE(fx::loadGL());
     EXPECT_NE(fx::gl.createShader, nullptr);

@@ -1,8 +1,8 @@
-#include "tests/windows/wgl_window_context.h"
+#include "host/wgl_context.h"
 
 #include <cstdlib>
 
-namespace fx::wintest {
+namespace fx {
 
 namespace {
 
@@ -13,7 +13,7 @@ constexpr int kWglContextProfileMask = 0x9126;
 constexpr int kWglContextCoreProfileBit = 0x0001;
 using CreateContextAttribsFn = HGLRC(WINAPI*)(HDC, HGLRC, const int*);
 
-const wchar_t kClassName[] = L"BeadrunTestWindow";
+const wchar_t kClassName[] = L"BeadrunHostWindow";
 
 ATOM registerClass() {
     static const ATOM atom = [] {
@@ -29,17 +29,20 @@ ATOM registerClass() {
 
 }  // namespace
 
-bool displayAvailable() {
+bool wglDisplayAvailable() {
+    // Wine exports wine_get_version from ntdll; real Windows always has a desktop.
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (!ntdll || !GetProcAddress(ntdll, "wine_get_version")) return true;
     const char* d = std::getenv("DISPLAY");
     return d && *d;
 }
 
-bool WglWindowContext::fail(const std::string& what) {
+bool WglContext::fail(const std::string& what) {
     error_ = what + " failed (error " + std::to_string(GetLastError()) + ")";
     return false;
 }
 
-bool WglWindowContext::create(int coreMajor, int coreMinor) {
+bool WglContext::create(int coreMajor, int coreMinor) {
     if (!registerClass()) return fail("RegisterClassW");
     window_ = CreateWindowExW(0, kClassName, L"Beadrun", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr, nullptr,
                               GetModuleHandleW(nullptr), nullptr);
@@ -76,7 +79,7 @@ bool WglWindowContext::create(int coreMajor, int coreMinor) {
     return true;
 }
 
-WglWindowContext::~WglWindowContext() {
+WglContext::~WglContext() {
     if (context_) {
         wglMakeCurrent(nullptr, nullptr);
         wglDeleteContext(context_);
@@ -85,4 +88,4 @@ WglWindowContext::~WglWindowContext() {
     if (window_) DestroyWindow(window_);
 }
 
-}  // namespace fx::wintest
+}  // namespace fx
