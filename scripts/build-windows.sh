@@ -80,6 +80,5 @@ if [ "$run_tests" = 1 ]; then
       fi
     done
   fi
-  scripts/wine-run.sh wineboot -i >/dev/null 2>&1 || true
   ctest --test-dir "$build_dir" --output-on-failure -j "${JOBS:-2}"
 fi
