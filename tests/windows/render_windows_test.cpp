@@ -97,10 +97,31 @@ TEST(WindowsRender, OneFrameThroughTheDllInAWglContext) {
     plugin.callPointer(FF_SET_TIME, &time, instance);
     EXPECT_EQ(plugin.callPointer(FF_PROCESS_OPENGL, &frame, instance).UIntValue, FF_SUCCESS);
 
-    // The plugin hands the host's framebuffer back bound.
-    GLint bound = -1;
-    glGetIntegerv(0x8CA6 /* GL_DRAW_FRAMEBUFFER_BINDING */, &bound);
-    EXPECT_EQ(static_cast<GLuint>(bound), fbo);
+    // The frame ends with the default state a host expects back, its framebuffer bound.
+    struct Binding {
+        const char* what;
+        GLenum name;
+        GLint expected;
+    };
+    const Binding bindings[] = {
+        {"draw framebuffer", 0x8CA6 /* GL_DRAW_FRAMEBUFFER_BINDING */, static_cast<GLint>(fbo)},
+        {"program", 0x8B8D /* GL_CURRENT_PROGRAM */, 0},
+        {"vertex array", 0x85B5 /* GL_VERTEX_ARRAY_BINDING */, 0},
+        {"array buffer", 0x8894 /* GL_ARRAY_BUFFER_BINDING */, 0},
+        {"active texture unit", 0x84E0 /* GL_ACTIVE_TEXTURE */, 0x84C0 /* GL_TEXTURE0 */},
+        {"texture of unit 0", GL_TEXTURE_BINDING_2D, 0},
+        {"blending", GL_BLEND, GL_FALSE},
+        {"unpack alignment", GL_UNPACK_ALIGNMENT, 4},
+    };
+    for (const Binding& b : bindings) {
+        GLint value = -1;
+        glGetIntegerv(b.name, &value);
+        EXPECT_EQ(value, b.expected) << b.what;
+    }
+    GLint vp[4] = {-1, -1, -1, -1};
+    glGetIntegerv(GL_VIEWPORT, vp);
+    EXPECT_EQ(vp[2], kW);
+    EXPECT_EQ(vp[3], kH);
 
     std::vector<uint8_t> out(size_t{kW} * kH * 4);
     glReadPixels(0, 0, kW, kH, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
