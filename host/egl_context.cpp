@@ -8,7 +8,7 @@
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
 
-namespace fx {
+namespace fx::host {
 
 namespace {
 
@@ -99,4 +99,4 @@ void EglContext::destroy() {
     major_ = minor_ = 0;
 }
 
-}  // namespace fx
+}  // namespace fx::host

@@ -3,7 +3,7 @@
 // there is no GPU), core profile 4.1 or later. Rendering goes to framebuffer objects only.
 #include <string>
 
-namespace fx {
+namespace fx::host {
 
 class EglContext {
 public:
@@ -31,4 +31,4 @@ private:
     int minor_ = 0;
 };
 
-}  // namespace fx
+}  // namespace fx::host

@@ -331,5 +331,18 @@ TEST_F(FxPluginFrameTest, DeInitReleasesEverythingOnce) {
     EXPECT_FALSE(effect.effectReady);
 }
 
+TEST(FrameClock, SteadyByDefaultAndReplaceable) {
+    const double a = frameClockSeconds();
+    const double b = frameClockSeconds();
+    EXPECT_GT(a, 0.0);  // 0 would read as "no previous frame"
+    EXPECT_GE(b, a);
+    const FrameClock previous = setFrameClock(&testClock);
+    testNow = 42.0;
+    EXPECT_EQ(frameClockSeconds(), 42.0);
+    EXPECT_EQ(setFrameClock(nullptr), &testClock);
+    EXPECT_NE(frameClockSeconds(), 42.0);
+    setFrameClock(previous);
+}
+
 }  // namespace
 }  // namespace fx

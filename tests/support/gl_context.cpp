@@ -8,12 +8,12 @@ namespace fx::test {
 bool ensureGlContext(std::string* why) {
     // Kept for the whole process: GL tests share it, and destroying it at exit would race the
     // tests' static GL wrappers.
-    static EglContext* context = nullptr;
+    static host::EglContext* context = nullptr;
     static std::string failure;
     static bool tried = false;
     if (!tried) {
         tried = true;
-        auto* candidate = new EglContext;
+        auto* candidate = new host::EglContext;
         if (!candidate->create(&failure)) {
             delete candidate;
         } else if (!loadGL()) {
@@ -23,8 +23,16 @@ bool ensureGlContext(std::string* why) {
             context = candidate;
         }
     }
-    if (!context && why) *why = failure;
-    return context != nullptr;
+    if (!context) {
+        if (why) *why = failure;
+        return false;
+    }
+    // A test may have made (and destroyed) a context of its own, such as fxhost's, in between.
+    if (!context->makeCurrent()) {
+        if (why) *why = "the shared test context could not be made current";
+        return false;
+    }
+    return true;
 }
 
 void GlTest::SetUp() { FX_REQUIRE_GL(); }
