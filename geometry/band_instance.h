@@ -12,6 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "geometry/edge_prim.h"
+#include "geometry/quad_box.h"
+
 namespace fx {
 
 struct BandInstance {
@@ -25,5 +28,8 @@ static_assert(sizeof(BandInstance) == 48, "band instances are 48-byte strides");
 static_assert(sizeof(BandInstance) == kBandInstanceFloats * sizeof(float));
 static_assert(offsetof(BandInstance, idx) == 16 && offsetof(BandInstance, ext) == 32,
               "attribute offsets 0, 16, 32 bytes");
+
+// The instance of primitive `index` with quad box q.
+BandInstance makeBandInstance(const EdgePrim& p, int32_t index, const QuadBox& q);
 
 }  // namespace fx

@@ -8,6 +8,7 @@
 #include "geometry/geom_keys.h"
 #include "geometry/pattern_fit.h"
 #include "geometry/slice_geom.h"
+#include "slices/preset_store.h"
 
 namespace fx {
 
@@ -18,6 +19,11 @@ void SliceGeom::initGL() {
     geometryKey.clear();
     reachKey.clear();
     patternKey.clear();
+}
+
+void SliceGeom::update(const GeomRequest& request) {
+    if (edgeTex.id == 0) return;
+    update(request, PresetStore::instance().snapshot());
 }
 
 void SliceGeom::update(const GeomRequest& request, const SliceSetHandle& snapshot) {

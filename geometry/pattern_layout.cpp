@@ -148,14 +148,16 @@ void SliceGeom::layoutBands(float ri, float ro) {
 
     bandInstances.assign(size_t(n) * kBandInstanceFloats, 0.0f);
     for (int32_t i = 0; i < n; ++i) {
-        const EdgePrim& p = primitives[size_t(i)];
-        const QuadBox& q = quadBoxes[size_t(i)];
-        const float l = std::max(length(p.b - p.a), kMinChord);
-        BandInstance b{{p.a.x, p.a.y, p.b.x, p.b.y},
-                       {float(i), float(p.unit), p.bulge, q.y1 - p.bulge},
-                       {-q.x0, q.x1 - l, -q.y0 - p.bulge, 0.0f}};
+        const BandInstance b = makeBandInstance(primitives[size_t(i)], i, quadBoxes[size_t(i)]);
         std::memcpy(&bandInstances[size_t(i) * kBandInstanceFloats], &b, sizeof b);
     }
+}
+
+BandInstance makeBandInstance(const EdgePrim& p, int32_t index, const QuadBox& q) {
+    const float l = std::max(length(p.b - p.a), kMinChord);
+    return {{p.a.x, p.a.y, p.b.x, p.b.y},
+            {float(index), float(p.unit), p.bulge, q.y1 - p.bulge},
+            {-q.x0, q.x1 - l, -q.y0 - p.bulge, 0.0f}};
 }
 
 }  // namespace fx

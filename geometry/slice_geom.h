@@ -50,8 +50,11 @@ public:
 
     // GL side, on the host's GL thread with the context current.
     void initGL();
-    // Runs each stage whose key changed (or that follows a stage that ran). The caller passes the
-    // preset store's current snapshot (may be null) and holds it for the call.
+    // Runs each stage whose key changed (or that follows a stage that ran), with the slice set
+    // snapshot taken from the process's preset store for the length of the call.
+    void update(const GeomRequest& request);
+    // The same with a snapshot chosen by the caller (may be null): the seam for tests and tools
+    // that bring their own slice set.
     void update(const GeomRequest& request, const SliceSetHandle& snapshot);
     void releaseGL();
     void writeEdges(const GeomRequest& request);

@@ -5,14 +5,14 @@
 
 namespace fx::test {
 
-SliceSetHandle rectSet(const std::vector<RectSpec>& rects, float compW, float compH, int32_t generation) {
+SliceSetHandle rectSet(const std::vector<RectPx>& rects, float compW, float compH, int32_t generation) {
     auto set = std::make_shared<SliceSet>();
     set->compWidth = compW;
     set->compHeight = compH;
     set->screenCount = 1;
     set->generation = generation;
     int n = 0;
-    for (const RectSpec& r : rects) {
+    for (const RectPx& r : rects) {
         Slice s;
         s.name = "Slice " + std::to_string(++n);
         s.points = {r.x, r.y, r.x + r.w, r.y, r.x + r.w, r.y + r.h, r.x, r.y + r.h};
@@ -22,7 +22,7 @@ SliceSetHandle rectSet(const std::vector<RectSpec>& rects, float compW, float co
 }
 
 SliceSetHandle latticeSet(int cols, int rows, float pitch, float bar, float x0, float y0, float compW, float compH) {
-    std::vector<RectSpec> rects;
+    std::vector<RectPx> rects;
     const float w = float(cols) * pitch + bar, h = float(rows) * pitch + bar;
     for (int j = 0; j <= rows; ++j) rects.push_back({x0, y0 + float(j) * pitch, w, bar});
     for (int i = 0; i <= cols; ++i) rects.push_back({x0 + float(i) * pitch, y0, bar, h});

@@ -13,10 +13,10 @@
 namespace fx::test {
 
 // One rectangle slice per entry (x, y, w, h in composition px).
-struct RectSpec {
+struct RectPx {
     float x, y, w, h;
 };
-SliceSetHandle rectSet(const std::vector<RectSpec>& rects, float compW, float compH, int32_t generation = 1);
+SliceSetHandle rectSet(const std::vector<RectPx>& rects, float compW, float compH, int32_t generation = 1);
 
 // Window-frame lattice: cols x rows square windows of `pitch` px, separated by bars `bar` px wide,
 // each bar a slice of its own. Joined it is one unit with cols x rows holes: a complex unit.
