@@ -109,7 +109,7 @@ BENCHMARK(BM_EdgeTexels8192)->Unit(benchmark::kMillisecond);
 // The whole writeEdges of 8192 primitives, upload of all 512 rows included, on a headless context
 // (Mesa llvmpipe here: a GPU driver copies differently).
 void BM_WriteEdges8192(benchmark::State& state) {
-    fx::EglContext context;
+    fx::host::EglContext context;
     std::string why;
     if (!context.create(&why) || !fx::loadGL()) {
         state.SkipWithError(("no GL context: " + why).c_str());
