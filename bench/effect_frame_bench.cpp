@@ -123,10 +123,23 @@ void BM_PassThroughOwn(benchmark::State& state) { steadyOwn(state, true); }
 void BM_SteadyFrameDriver(benchmark::State& state) { steadyDriver(state, false); }
 void BM_PassThroughDriver(benchmark::State& state) { steadyDriver(state, true); }
 
+// Which entries a steady frame of the default style calls, per frame (the counters are GL names).
+void BM_SteadyFrameCallsByEntry(benchmark::State& state) {
+    const Scene scene = fx::bench::fullFrameScene();
+    InProcessHost* h = prepared(state, false, &scene);
+    if (!h) return;
+    fx::bench::GlTally tally(true, h->viewport());
+    for (auto _ : state) benchmark::DoNotOptimize(h->frame());
+    tally.forEachCalled([&](const char* name, int64_t calls) {
+        state.counters[name] = double(calls) / double(state.iterations());
+    });
+}
+
+BENCHMARK(BM_SteadyFrameCallsByEntry)->Iterations(100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PassThroughOwn)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SteadyFrameOwn)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SteadyFrameOwn)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PassThroughDriver)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SteadyFrameDriver)->Arg(0)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SteadyFrameDriver)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // ---- fragments -------------------------------------------------------------------------------------
 

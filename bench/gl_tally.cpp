@@ -122,6 +122,8 @@ int64_t GlTally::callsOf(const char* glName) const {
     return 0;
 }
 
+int64_t GlTally::callsAt(int index) const { return index >= 0 && index < kEntryCount ? counts[index] : 0; }
+
 void GlTally::reset() {
     std::memset(counts, 0, sizeof counts);
     bytes = 0;

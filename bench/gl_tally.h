@@ -23,6 +23,14 @@ public:
     // Calls of one entry by its GL name ("glUniform4f").
     int64_t callsOf(const char* glName) const;
     void reset();
+    // Every entry called since the last reset, with its count.
+    template <typename Fn>
+    void forEachCalled(Fn fn) const {
+        for (int i = 0; i < glTableSize(); ++i) {
+            if (const int64_t c = callsAt(i)) fn(glTableName(i), c);
+        }
+    }
+    int64_t callsAt(int index) const;
 };
 
 }  // namespace fx::bench

@@ -127,7 +127,7 @@ bool applyScene(Rig& r, const fx::bench::Scene& scene, benchmark::State& state) 
         }
     }
     // The first frames run the changed stages and let a preset file load.
-    for (int i = 0; i < 30; ++i) r.effectFrame();
+    for (int i = 0; i < 4; ++i) r.effectFrame();
     state.SetLabel(scene.name);
     return true;
 }
