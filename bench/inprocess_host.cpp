@@ -105,6 +105,17 @@ bool InProcessHost::create(bool passThrough, std::string* error) {
 bool InProcessHost::apply(const Scene& scene, std::string* error) {
     FxPlugin& p = *plugin_;
     bool newPreset = false;
+    // Every scene starts from the defaults, so that no value of the previous one stays.
+    for (int32_t r = 0; r < p.desc.paramCount; ++r) {
+        const ParamDesc& d = p.desc.params[r];
+        if (d.kind == ParamKind::Float || d.kind == ParamKind::Int || d.kind == ParamKind::Bool ||
+            d.kind == ParamKind::Option) {
+            p.values[size_t(r)] = d.defaultValue;
+        } else if ((d.kind == ParamKind::Text || d.kind == ParamKind::File) && !p.textValue(r).empty()) {
+            p.setTextParameter(uint32_t(p.firstHostIndex[size_t(r)]), "");
+            newPreset = true;
+        }
+    }
     for (const auto& [name, value] : scene.params) {
         const int row = rowByName(p, name);
         if (row < 0) {

@@ -92,8 +92,19 @@ struct Rig {
     }
 };
 
+std::unique_ptr<Rig> theRig;
+
+// Before exit, in order: the pass-through's GL objects while the context exists, then the driver
+// (instance, library, context). Left to static destruction, the context could go first.
+void tearDown() {
+    if (!theRig) return;
+    if (theRig->passThrough) theRig->passThrough->deInitGL();
+    theRig->passThrough.reset();
+    theRig.reset();
+}
+
 Rig* rig(benchmark::State& state) {
-    static std::unique_ptr<Rig> r;
+    std::unique_ptr<Rig>& r = theRig;
     static bool tried = false;
     if (!tried) {
         tried = true;
@@ -168,4 +179,11 @@ BENCHMARK(BM_EffectFrame_ThreeRowGlow)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    tearDown();
+    benchmark::Shutdown();
+    return 0;
+}
