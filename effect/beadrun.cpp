@@ -38,11 +38,12 @@ int32_t roundSelect(float v) {
     return static_cast<int32_t>(r);
 }
 
-std::string trimmed(const std::string& s) {
+void trim(std::string& s) {
     size_t first = 0, last = s.size();
     while (first < last && static_cast<unsigned char>(s[first]) <= 32) ++first;
     while (last > first && static_cast<unsigned char>(s[last - 1]) <= 32) --last;
-    return s.substr(first, last - first);
+    s.erase(last);
+    s.erase(0, first);
 }
 
 }  // namespace
@@ -113,18 +114,21 @@ void Beadrun::effectRender(const FxFrame& frame) {
     // Glow size only counts while there is glow to see: it widens every band.
     const float glowSize = v[kRowGlow] > 0.001f ? v[kRowGlowSize] : 0.0f;
 
-    GeomRequest request;
+    // Every field is set below; the member only keeps the name filter's buffer between frames.
+    GeomRequest& request = frameRequest;
     request.mode = roundSelect(v[kRowSlices]);
     request.screen = roundSelect(v[kRowScreen]);
     request.sliceFrom = roundSelect(v[kRowSliceFrom]);
     request.sliceTo = roundSelect(v[kRowSliceTo]);
-    request.nameFilter = textValue(kRowNameFilter);
+    textValueInto(kRowNameFilter, request.nameFilter);
     request.gridCols = roundSelect(v[kRowGridColumns]);
     request.gridRows = roundSelect(v[kRowGridRows]);
     request.gridGap = v[kRowGridGap];
     PresetStore& store = PresetStore::instance();
     store.start();
-    store.setPresetPath(trimmed(textValue(kRowPresetFile)));
+    textValueInto(kRowPresetFile, presetPath);
+    trim(presetPath);
+    store.setPresetPath(presetPath);
     if (eventFired(kRowReloadSlices)) store.requestReload();
     request.merge = v[kRowJoinBorders] > 0.5f ? kMergeJoin : kMergeOff;
     request.cornerRadius = v[kRowCornerRadius];
@@ -135,7 +139,7 @@ void Beadrun::effectRender(const FxFrame& frame) {
     request.reachOut = 2.0f + 2.2f * glowSize + 0.25f * v[kRowSize];
     request.viewW = frame.viewport[2];
     request.viewH = frame.viewport[3];
-    geometry.update(request);
+    geometry.update(request, store.snapshot());
 
     gl.disable(GL_BLEND);
     if (v[kRowFrameOnly] > 0.5f || frame.inputTex == 0) {
@@ -196,7 +200,11 @@ FFResult beadrunFactory(CFFGLPlugin** instance) {
 }
 
 FFResult beadrunDeinitialise() {
-    PresetStore::instance().stop();
+    // The host is about to unload the library: its code must not keep running on our worker.
+    try {
+        PresetStore::instance().stop();
+    } catch (...) {
+    }
     return FF_SUCCESS;
 }
 

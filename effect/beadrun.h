@@ -1,5 +1,8 @@
 #pragma once
 // The Beadrun effect: animated patterned borders along slices, grid cells or the full frame.
+#include <string>
+
+#include "geometry/geom_request.h"
 #include "geometry/slice_geom.h"
 #include "gl/gl_program.h"
 #include "plugin/fx_plugin.h"
@@ -24,6 +27,9 @@ public:
     float marchPhase = 0.0f;
     float animPhase = 0.0f;
     float colourPhase = 0.0f;
+    // Kept between frames so that their text buffers are reused: a frame allocates nothing.
+    GeomRequest frameRequest;
+    std::string presetPath;
 };
 
 // "Color A"/"Color B" (hue, saturation, brightness, alpha in 0..1) as RGBA: the six-sector HSV

@@ -19,6 +19,7 @@ void SliceGeom::initGL() {
     geometryKey.clear();
     reachKey.clear();
     patternKey.clear();
+    keyedValid = false;
 }
 
 void SliceGeom::update(const GeomRequest& request) {
@@ -35,32 +36,47 @@ void SliceGeom::update(const GeomRequest& request, const SliceSetHandle& snapsho
     const SliceSetHandle held = snapshot;
 
     bool ran = false;
-    std::string key = formatGeometryKey(request, held ? uint32_t(held->generation) : 0u);
-    if (key != geometryKey) {
-        geometryKey = std::move(key);
-        build(request, held.get());
-        ++stageRuns.build;
-        ran = true;
+    const uint32_t generation = held ? uint32_t(held->generation) : 0u;
+    const bool known = keyedValid;
+    if (!known || !sameGeometryKeyInputs(request, generation, keyedRequest, keyedGeneration)) {
+        std::string key = formatGeometryKey(request, generation);
+        if (key != geometryKey) {
+            geometryKey = std::move(key);
+            build(request, held.get());
+            ++stageRuns.build;
+            ran = true;
+        }
     }
 
     const float ri = quantiseReach(request.reachIn);
     const float ro = quantiseReach(request.reachOut);
-    key = formatReachKey(ri, ro);
-    if (ran || key != reachKey) {
-        reachKey = std::move(key);
-        layoutBands(ri, ro);
-        uploadBands();
-        uploadGrid();
-        ++stageRuns.layout;
-        ran = true;
+    if (ran || !known || !sameBits(ri, keyedReachIn) || !sameBits(ro, keyedReachOut)) {
+        std::string key = formatReachKey(ri, ro);
+        if (ran || key != reachKey) {
+            reachKey = std::move(key);
+            layoutBands(ri, ro);
+            uploadBands();
+            uploadGrid();
+            ++stageRuns.layout;
+            ran = true;
+        }
     }
 
-    key = formatPatternKey(request);
-    if (ran || key != patternKey) {
-        patternKey = std::move(key);
-        writeEdges(request);
-        ++stageRuns.edges;
+    if (ran || !known || !samePatternKeyInputs(request, keyedRequest)) {
+        std::string key = formatPatternKey(request);
+        if (ran || key != patternKey) {
+            patternKey = std::move(key);
+            writeEdges(request);
+            ++stageRuns.edges;
+        }
     }
+
+    // Assignment keeps the name filter's buffer: no allocation while the request stays the same.
+    keyedRequest = request;
+    keyedGeneration = generation;
+    keyedReachIn = ri;
+    keyedReachOut = ro;
+    keyedValid = true;
 }
 
 void SliceGeom::releaseGL() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace fx {
 
@@ -30,6 +31,19 @@ std::string formatPatternKey(const GeomRequest& r) {
     char buf[kKeyBuffer];
     const int n = std::snprintf(buf, sizeof buf, "%.3f|%d", double(r.period), r.fit);
     return std::string(buf, n > 0 ? std::min(size_t(n), sizeof buf - 1) : 0);
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool sameGeometryKeyInputs(const GeomRequest& a, uint32_t generationA, const GeomRequest& b, uint32_t generationB) {
+    return generationA == generationB && a.mode == b.mode && a.screen == b.screen && a.sliceFrom == b.sliceFrom &&
+           a.sliceTo == b.sliceTo && a.gridCols == b.gridCols && a.gridRows == b.gridRows &&
+           sameBits(a.gridGap, b.gridGap) && a.merge == b.merge && sameBits(a.cornerRadius, b.cornerRadius) &&
+           a.viewW == b.viewW && a.viewH == b.viewH && a.nameFilter == b.nameFilter;
+}
+
+bool samePatternKeyInputs(const GeomRequest& a, const GeomRequest& b) {
+    return sameBits(a.period, b.period) && a.fit == b.fit;
 }
 
 }  // namespace fx

@@ -16,4 +16,12 @@ std::string formatReachKey(float ri, float ro);
 // Edge texture stage: period and fit.
 std::string formatPatternKey(const GeomRequest& request);
 
+// True when every value a key is formatted from is bit for bit the same in both (floats compared
+// by their bits, so -0 and 0 differ): the formats would then give the same text again. A steady
+// frame uses these to format nothing; any difference still goes through the format and the text
+// comparison, so stages run exactly when the texts differ.
+bool sameBits(float a, float b);
+bool sameGeometryKeyInputs(const GeomRequest& a, uint32_t generationA, const GeomRequest& b, uint32_t generationB);
+bool samePatternKeyInputs(const GeomRequest& a, const GeomRequest& b);
+
 }  // namespace fx

@@ -72,6 +72,13 @@ public:
     std::string geometryKey;  // key of the build stage
     std::string reachKey;     // key of the layout stage
     std::string patternKey;   // key of the edge texture stage
+    // What the three keys were last formatted from (geom_keys.h); keyedValid is false until the
+    // first update after initGL, which formats all three.
+    GeomRequest keyedRequest;
+    uint32_t keyedGeneration = 0;
+    float keyedReachIn = 0.0f;
+    float keyedReachOut = 0.0f;
+    bool keyedValid = false;
 
     GlTexture edgeTex;  // uEdgeTex, 256 x 512 RGBA32F
     GlTexture gridTex;  // uGridTex, 256 x 8 RGBA32F

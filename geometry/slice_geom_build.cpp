@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "geometry/corner_rounding.h"
+#include "geometry/inside_reach.h"
 #include "geometry/outline_join.h"
 #include "geometry/slice_geom.h"
 #include "geometry/unit_source.h"
@@ -11,9 +12,8 @@
 namespace fx {
 namespace {
 
-// Lengths are held at least this, px, so that rates and normals never divide by zero.
+// Lengths are held at least this, px, so that rates never divide by zero.
 constexpr float kMinLen = 0.001f;
-constexpr float kMinChord = 1e-4f;
 // Joints bending inwards by less than this cross product (px²) still count as convex, so that float
 // noise along a straight continuation does not flip the joint.
 constexpr float kConvexTolerance = -1e-4f;
@@ -111,21 +111,7 @@ void SliceGeom::build(const GeomRequest& request, const SliceSet* snapshot) {
         if (primitives.size() == unitFirst) box = UnitInfo{};
         units.push_back(box);
 
-        // How deep the unit's material lies behind each chord: the farthest start point of any of
-        // the unit's primitives along the chord's inward normal, plus room for the deepest arc.
-        float largestBulge = 0.0f;
-        for (size_t i = unitFirst; i < primitives.size(); ++i) largestBulge = std::max(largestBulge, primitives[i].bulge);
-        for (size_t i = unitFirst; i < primitives.size(); ++i) {
-            EdgePrim& p = primitives[i];
-            const Vec2 e = p.b - p.a;
-            const float l = std::max(length(e), kMinChord);
-            const Vec2 normal{-e.y / l, e.x / l};
-            float depth = 0.0f;
-            for (size_t k = unitFirst; k < primitives.size(); ++k) {
-                depth = std::max(depth, dot(primitives[k].a - p.a, normal));
-            }
-            p.reachInside = depth + largestBulge;
-        }
+        computeInsideReach(primitives.data() + unitFirst, primitives.size() - unitFirst);
     }
     primitiveCount = int32_t(primitives.size());
 }

@@ -1,5 +1,6 @@
 #include "gl/gl_program.h"
 
+#include <cstring>
 #include <string>
 
 #include "ffgl/gl_table.h"
@@ -73,12 +74,21 @@ bool GlProgram::link(const char* vertexSource, const char* fragmentSource, std::
 }
 
 int32_t GlProgram::uniform(const char* name) {
-    const std::string key = name ? name : "";
-    for (const CachedUniform& entry : uniformCache) {
-        if (entry.name == key) return entry.location;
+    if (!name) name = "";
+    // A frame asks for the same names in the same order every time: start after the last hit, so
+    // that each lookup of a steady frame compares one name.
+    const size_t n = uniformCache.size();
+    for (size_t k = 0; k < n; ++k) {
+        size_t i = nextUniform + k;
+        if (i >= n) i -= n;
+        if (std::strcmp(uniformCache[i].name.c_str(), name) == 0) {
+            nextUniform = i + 1;
+            return uniformCache[i].location;
+        }
     }
-    const int32_t location = gl.getUniformLocation(id, key.c_str());
-    uniformCache.push_back({key, location});
+    const int32_t location = gl.getUniformLocation(id, name);
+    uniformCache.push_back({name, location});
+    nextUniform = uniformCache.size();
     return location;
 }
 
@@ -86,6 +96,7 @@ void GlProgram::release() {
     if (id != 0) gl.deleteProgram(id);
     id = 0;
     uniformCache.clear();
+    nextUniform = 0;
 }
 
 bool buildProgram(GlProgram& program, const char* fragmentBody, const char* vertexSource, std::string* log) {

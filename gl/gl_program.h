@@ -2,6 +2,7 @@
 // A linked GL program (vertex + fragment stage, GLSL "#version 410 core") with a cache of the
 // uniform locations asked for so far. Fragment sources are assembled from a body: the version line,
 // the common helper block, then the body.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@ struct GlProgram {
 
     uint32_t id = 0;                          // GL program name; 0 = no program
     std::vector<CachedUniform> uniformCache;  // in lookup order, -1 answers included
+    size_t nextUniform = 0;                   // where the next lookup starts searching the cache
 
     // Compiles both stages and links them; on failure appends one "[vs] ", "[fs] " or "[link] "
     // message to log (when given) and leaves the object without a program.

@@ -61,6 +61,8 @@ public:
 
     // ---- effect-facing reads (from the frame) ----
     std::string textValue(int32_t row);
+    // The same into out, whose buffer is reused: no allocation per frame while the text fits.
+    void textValueInto(int32_t row, std::string& out);
     // True once for any number of rising edges since the previous call.
     bool eventFired(int32_t row);
 

@@ -111,6 +111,15 @@ std::string FxPlugin::textValue(int32_t row) {
     return texts[row];
 }
 
+void FxPlugin::textValueInto(int32_t row, std::string& out) {
+    if (row < 0 || row >= static_cast<int32_t>(texts.size())) {
+        out.clear();
+        return;
+    }
+    std::lock_guard<std::mutex> guard(textLock);
+    out.assign(texts[row]);
+}
+
 bool FxPlugin::eventFired(int32_t row) {
     if (row < 0 || row >= static_cast<int32_t>(eventSeen.size())) return false;
     const int32_t n = eventCounts[row].load();

@@ -1,0 +1,95 @@
+#include "bench/bench_scenes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+namespace fx::bench {
+
+namespace {
+
+std::string rectXml(float x, float y, float w, float h) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf,
+                  "<Slice><Params name=\"Common\"><Param name=\"Name\" T=\"STRING\" value=\"Bar\"/>"
+                  "<Param name=\"Enabled\" T=\"BOOL\" value=\"1\"/></Params><InputRect>"
+                  "<v x=\"%g\" y=\"%g\"/><v x=\"%g\" y=\"%g\"/><v x=\"%g\" y=\"%g\"/><v x=\"%g\" y=\"%g\"/>"
+                  "</InputRect></Slice>",
+                  x, y, x + w, y, x + w, y + h, x, y + h);
+    return buf;
+}
+
+// Glow on, wider than the default, as a show would push it.
+std::vector<std::pair<std::string, std::string>> common() {
+    return {{"Frame Only", "0"}};
+}
+
+}  // namespace
+
+std::string benchTempDir() {
+    static const std::string dir = [] {
+        char pattern[] = "/tmp/beadrun-bench-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made ? made : "/tmp");
+    }();
+    return dir;
+}
+
+bool writeLatticePreset(const std::string& path, int cols, int rows, float pitch, float bar) {
+    std::string xml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ScreenSetup name=\"ScreenSetup\">"
+        "<CurrentCompositionTextureSize width=\"1920\" height=\"1080\"/><screens><Screen name=\"S\"><layers>";
+    const float w = float(cols) * pitch + bar, h = float(rows) * pitch + bar;
+    for (int j = 0; j <= rows; ++j) xml += rectXml(100, 100 + float(j) * pitch, w, bar);
+    for (int i = 0; i <= cols; ++i) xml += rectXml(100 + float(i) * pitch, 100, bar, h);
+    xml += "</layers></Screen></screens></ScreenSetup>\n";
+    std::ofstream out(path, std::ios::binary);
+    out << xml;
+    return bool(out);
+}
+
+Scene fullFrameScene() {
+    Scene s{"full frame", common()};
+    s.params.push_back({"Slices", "2"});
+    return s;
+}
+
+Scene grid8x8Scene() {
+    Scene s{"8x8 grid r10", common()};
+    s.params.push_back({"Slices", "1"});
+    s.params.push_back({"Grid Columns", "8"});
+    s.params.push_back({"Grid Rows", "8"});
+    s.params.push_back({"Grid Gap", "12"});
+    s.params.push_back({"Corner Radius", "10"});
+    return s;
+}
+
+Scene realPresetScene() {
+    Scene s{"real preset", common()};
+    s.params.push_back({"Slices", "0"});
+    s.params.push_back({"Preset File", std::string(BEADRUN_FIXTURES_DIR "/advanced-output/") + kLargestFixture});
+    return s;
+}
+
+Scene complexUnitScene() {
+    const std::string path = benchTempDir() + "/lattice.xml";
+    writeLatticePreset(path, 16, 10, 48, 8);
+    Scene s{"joined complex unit", common()};
+    s.params.push_back({"Slices", "0"});
+    s.params.push_back({"Preset File", path});
+    s.params.push_back({"Join Borders", "1"});
+    s.params.push_back({"Corner Radius", "6"});
+    return s;
+}
+
+Scene heavyStyleScene() {
+    Scene s{"Film Strip + glow", common()};
+    s.params.push_back({"Slices", "2"});
+    s.params.push_back({"Border", "Film Strip"});
+    s.params.push_back({"Glow", "1.5"});
+    s.params.push_back({"Glow Size", "24"});
+    return s;
+}
+
+}  // namespace fx::bench

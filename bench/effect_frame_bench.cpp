@@ -1,0 +1,273 @@
+// The effect's frame with the plugin linked in, on a headless llvmpipe context at 1920 x 1080.
+//
+// Steady state: one FF_PROCESS_OPENGL when nothing changed.
+//   BM_SteadyFrameOwn     the plugin's own CPU work: every GL entry is a counting no-op (sink), so
+//                         the time is the effect base, the geometry update that runs no stage, the
+//                         uniforms and the draw call issue; counters give GL calls, bytes uploaded
+//                         and heap allocations per frame. Target: a few microseconds, a few dozen
+//                         calls, no upload.
+//   BM_SteadyFrameDriver  the same frame with the real driver and a glFinish: the calling thread's
+//                         CPU time (llvmpipe rasterises on its own threads) and the wall time.
+//   BM_PassThrough*       the same two for the plugin's own pass-through (the effect base with an
+//                         effect that does not build: one input copy per frame), the reference of
+//                         the same run.
+// Fragments: BM_Fragments counts fragment shader invocations (GL_ARB_pipeline_statistics_query)
+// of the effect's band draw per owned border pixel (pixels for which the ownership test of the
+// edge library answers true), next to a draw of simple bands (every primitive's own band, chord
+// long, no ownership) and a full-screen pass over the same target.
+// Before any header that includes glcorearb.h without them: this program calls GL directly.
+#define GL_GLEXT_PROTOTYPES
+#include <GL/glcorearb.h>
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/alloc_count.h"
+#include "bench/bench_scenes.h"
+#include "bench/gl_tally.h"
+#include "bench/inprocess_host.h"
+#include "gl/gl_program.h"
+#include "shaders/band_vertex_glsl.h"
+#include "shaders/edge_library.glsl.h"
+
+#ifndef GL_FRAGMENT_SHADER_INVOCATIONS_ARB
+#define GL_FRAGMENT_SHADER_INVOCATIONS_ARB 0x82F4
+#endif
+
+namespace {
+
+using fx::bench::InProcessHost;
+using fx::bench::Scene;
+
+// One effect host and one pass-through host for the whole run: contexts and programs are built
+// once, scenes are switched by parameters.
+InProcessHost* host(bool passThrough) {
+    static std::map<bool, std::unique_ptr<InProcessHost>> hosts;
+    auto& h = hosts[passThrough];
+    if (!h) {
+        h = std::make_unique<InProcessHost>();
+        std::string why;
+        if (!h->create(passThrough, &why)) {
+            h.reset();
+            return nullptr;
+        }
+    }
+    return h.get();
+}
+
+Scene sceneFor(int64_t index) {
+    switch (index) {
+    case 0: return fx::bench::fullFrameScene();
+    case 1: return fx::bench::grid8x8Scene();
+    case 2: return fx::bench::realPresetScene();
+    case 3: return fx::bench::complexUnitScene();
+    default: return fx::bench::heavyStyleScene();
+    }
+}
+
+InProcessHost* prepared(benchmark::State& state, bool passThrough, const Scene* scene) {
+    InProcessHost* h = host(passThrough);
+    if (!h) {
+        state.SkipWithError("no GL context or the plugin did not build");
+        return nullptr;
+    }
+    h->use();
+    std::string why;
+    if (scene && !h->apply(*scene, &why)) {
+        state.SkipWithError(why.c_str());
+        return nullptr;
+    }
+    if (scene) state.SetLabel(scene->name);
+    return h;
+}
+
+void tallyCounters(benchmark::State& state, const fx::bench::GlTally& tally, int64_t allocations) {
+    const double frames = double(state.iterations());
+    state.counters["glCalls"] = double(tally.calls()) / frames;
+    state.counters["uploadB"] = double(tally.uploadBytes()) / frames;
+    state.counters["allocs"] = double(allocations) / frames;
+    state.counters["uniforms"] =
+        double(tally.callsOf("glUniform1i") + tally.callsOf("glUniform1f") + tally.callsOf("glUniform2f") +
+               tally.callsOf("glUniform4f") + tally.callsOf("glUniform4fv")) / frames;
+}
+
+void steadyOwn(benchmark::State& state, bool passThrough) {
+    const Scene scene = sceneFor(state.range(0));
+    InProcessHost* h = prepared(state, passThrough, passThrough ? nullptr : &scene);
+    if (!h) return;
+    fx::bench::GlTally tally(true, h->viewport());
+    const int64_t before = fx::bench::threadAllocations();
+    for (auto _ : state) benchmark::DoNotOptimize(h->frame());
+    tallyCounters(state, tally, fx::bench::threadAllocations() - before);
+}
+
+void steadyDriver(benchmark::State& state, bool passThrough) {
+    const Scene scene = sceneFor(state.range(0));
+    InProcessHost* h = prepared(state, passThrough, passThrough ? nullptr : &scene);
+    if (!h) return;
+    fx::bench::GlTally tally(false, h->viewport());
+    const int64_t before = fx::bench::threadAllocations();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(h->frame());
+        h->finish();
+    }
+    tallyCounters(state, tally, fx::bench::threadAllocations() - before);
+}
+
+void BM_SteadyFrameOwn(benchmark::State& state) { steadyOwn(state, false); }
+void BM_PassThroughOwn(benchmark::State& state) { steadyOwn(state, true); }
+void BM_SteadyFrameDriver(benchmark::State& state) { steadyDriver(state, false); }
+void BM_PassThroughDriver(benchmark::State& state) { steadyDriver(state, true); }
+
+// Which entries a steady frame of the default style calls, per frame (the counters are GL names).
+void BM_SteadyFrameCallsByEntry(benchmark::State& state) {
+    const Scene scene = fx::bench::fullFrameScene();
+    InProcessHost* h = prepared(state, false, &scene);
+    if (!h) return;
+    fx::bench::GlTally tally(true, h->viewport());
+    for (auto _ : state) benchmark::DoNotOptimize(h->frame());
+    tally.forEachCalled([&](const char* name, int64_t calls) {
+        state.counters[name] = double(calls) / double(state.iterations());
+    });
+}
+
+BENCHMARK(BM_SteadyFrameCallsByEntry)->Iterations(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PassThroughOwn)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SteadyFrameOwn)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PassThroughDriver)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SteadyFrameDriver)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// ---- fragments -------------------------------------------------------------------------------------
+
+const char* const kOwnedBody = R"GLSL(
+out vec4 oCol;
+void main() {
+    FxEdge e;
+    if (!fxEdge(e)) discard;
+    oCol = vec4(1.0);
+}
+)GLSL";
+
+const char* const kPlainVertex = R"GLSL(#version 410 core
+layout(location = 0) in vec2 iP;
+uniform vec2 uView;
+void main() {
+    // Without vertices, a triangle that covers the whole viewport.
+    vec2 p = uView.x > 0.0 ? iP / uView * 2.0 - 1.0 : vec2(float((gl_VertexID & 1) << 2) - 1.0, float((gl_VertexID & 2) << 1) - 1.0);
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)GLSL";
+
+const char* const kPlainBody = R"GLSL(
+out vec4 oCol;
+void main() { oCol = vec4(1.0); }
+)GLSL";
+
+struct Counted {
+    uint64_t invocations = 0;
+    uint64_t samples = 0;
+};
+
+template <typename Draw>
+Counted count(Draw draw) {
+    GLuint q[2];
+    glGenQueries(2, q);
+    glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, q[0]);
+    glBeginQuery(GL_SAMPLES_PASSED, q[1]);
+    draw();
+    glEndQuery(GL_SAMPLES_PASSED);
+    glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+    Counted c;
+    glGetQueryObjectui64v(q[0], GL_QUERY_RESULT, &c.invocations);
+    glGetQueryObjectui64v(q[1], GL_QUERY_RESULT, &c.samples);
+    glDeleteQueries(2, q);
+    return c;
+}
+
+void BM_Fragments(benchmark::State& state) {
+    Scene scene = sceneFor(state.range(0));
+    // Cleared instead of copied: the band draw is the frame's only draw.
+    scene.params.push_back({"Frame Only", "1"});
+    InProcessHost* h = prepared(state, false, &scene);
+    if (!h) return;
+    static fx::GlProgram owned, plain;
+    if (owned.id == 0) {
+        std::string log;
+        const std::string body = std::string(fx::kEdgeLibrary) + kOwnedBody;
+        if (!fx::buildProgram(owned, body.c_str(), fx::kBandVertexGlsl, &log) ||
+            !fx::buildProgram(plain, kPlainBody, kPlainVertex, &log)) {
+            state.SkipWithError(("probe programs: " + log).c_str());
+            return;
+        }
+    }
+    fx::SliceGeom& g = h->beadrun()->geometry;
+
+    // Simple bands: every primitive's quad from a to b (no reach beyond its ends), as wide as the
+    // effect's band, in one draw without ownership.
+    std::vector<float> corners;
+    for (size_t k = 0; k < g.quadBoxes.size() && k < g.primitives.size(); ++k) {
+        const fx::QuadBox& q = g.quadBoxes[k];
+        if (q.y1 <= q.y0) continue;
+        const fx::Vec2 a = g.primitives[k].a, b = g.primitives[k].b;
+        const fx::Vec2 e = b - a;
+        const float l = std::max(fx::length(e), 1e-4f);
+        const fx::Vec2 d{e.x / l, e.y / l}, n{-d.y, d.x};
+        const fx::Vec2 p[4] = {a + n * q.y0, b + n * q.y0, a + n * q.y1, b + n * q.y1};
+        for (int i : {0, 1, 2, 2, 1, 3}) {
+            corners.push_back(p[i].x);
+            corners.push_back(p[i].y);
+        }
+    }
+    GLuint vao = 0, vbo = 0;
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(corners.size() * sizeof(float)), corners.data(), GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+
+    const float w = float(fx::bench::kFrameW), hgt = float(fx::bench::kFrameH);
+    Counted effect, own, simple, full;
+    for (auto _ : state) {
+        effect = count([&] { h->frame(); });
+        glBindFramebuffer(GL_FRAMEBUFFER, h->fbo());
+        glViewport(0, 0, fx::bench::kFrameW, fx::bench::kFrameH);
+        glUseProgram(owned.id);
+        glUniform2f(owned.uniform("uView"), w, hgt);
+        glUniform1i(owned.uniform("uJoin"), 0);
+        own = count([&] { g.drawBands(owned, 0); });
+        glUseProgram(plain.id);
+        glUniform2f(plain.uniform("uView"), w, hgt);
+        glBindVertexArray(vao);
+        simple = count([&] { glDrawArrays(GL_TRIANGLES, 0, GLsizei(corners.size() / 2)); });
+        glUniform2f(plain.uniform("uView"), 0.0f, 0.0f);
+        full = count([&] { glDrawArrays(GL_TRIANGLES, 0, 3); });
+        glBindVertexArray(0);
+        glUseProgram(0);
+    }
+    glDeleteBuffers(1, &vbo);
+    glDeleteVertexArrays(1, &vao);
+
+    const double ownedPx = double(own.samples ? own.samples : 1);
+    state.counters["primitives"] = double(g.primitiveCount);
+    state.counters["ownedPx"] = double(own.samples);
+    state.counters["effectInv"] = double(effect.invocations);
+    state.counters["effectPerPx"] = double(effect.invocations) / ownedPx;
+    state.counters["ownTestInv"] = double(own.invocations);
+    state.counters["simplePerPx"] = double(simple.invocations) / ownedPx;
+    state.counters["simplePx"] = double(simple.samples);
+    state.counters["fullPerPx"] = double(full.invocations) / ownedPx;
+    state.counters["effectOverSimple"] = double(effect.invocations) / double(simple.invocations ? simple.invocations : 1);
+}
+BENCHMARK(BM_Fragments)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

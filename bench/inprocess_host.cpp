@@ -1,0 +1,168 @@
+// Before any header that includes glcorearb.h without them: this program calls GL directly.
+#define GL_GLEXT_PROTOTYPES
+#include <GL/glcorearb.h>
+
+#include "bench/inprocess_host.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <vector>
+
+#include "effect/beadrun_params.h"
+#include "plugin/fx_clock.h"
+#include "slices/preset_store.h"
+
+namespace fx::bench {
+
+namespace {
+
+// The frame clock the effect base reads: advanced by exactly one 60 fps frame per frame, so that
+// the time step never counts as a pause however slow a measured frame is.
+double clockNow = 1000.0;
+double benchClock() { return clockNow; }
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+class PassThroughEffect : public FxPlugin {
+public:
+    PassThroughEffect() : FxPlugin(beadrunDesc()) {}
+    bool effectBuild() override { return false; }
+    void effectRelease() override {}
+    void effectRender(const FxFrame&) override {}
+};
+
+int rowByName(const FxPlugin& p, const std::string& name) {
+    for (int32_t r = 0; r < p.desc.paramCount; ++r) {
+        if (name == p.desc.params[r].name) return r;
+    }
+    return -1;
+}
+
+}  // namespace
+
+InProcessHost::~InProcessHost() {
+    if (plugin_) {
+        context_.makeCurrent();
+        plugin_->deInitGL();
+        plugin_.reset();
+    }
+    if (context_.valid()) {
+        glDeleteFramebuffers(1, &fbo_);
+        glDeleteTextures(1, &colour_);
+        glDeleteTextures(1, &input_);
+    }
+}
+
+bool InProcessHost::create(bool passThrough, std::string* error) {
+    // The preset store's discovery must not find a set-up of whoever runs the benchmark.
+    setenv("HOME", benchTempDir().c_str(), 1);
+    if (!context_.create(error)) return false;
+    setFrameClock(&benchClock);
+
+    glGenTextures(1, &colour_);
+    glBindTexture(GL_TEXTURE_2D, colour_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kFrameW, kFrameH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+    // A test card of vertical colour bars as input.
+    std::vector<uint8_t> card(size_t(kFrameW) * kFrameH * 4);
+    for (size_t i = 0; i < card.size(); i += 4) {
+        const size_t x = (i / 4) % kFrameW;
+        card[i] = uint8_t(x * 255 / kFrameW);
+        card[i + 1] = uint8_t(255 - x * 255 / kFrameW);
+        card[i + 2] = uint8_t((x / 64) % 2 ? 200 : 40);
+        card[i + 3] = 255;
+    }
+    glGenTextures(1, &input_);
+    glBindTexture(GL_TEXTURE_2D, input_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kFrameW, kFrameH, 0, GL_RGBA, GL_UNSIGNED_BYTE, card.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    inputInfo_ = FFGLTextureStruct{uint32_t(kFrameW), uint32_t(kFrameH), uint32_t(kFrameW), uint32_t(kFrameH), input_};
+    process_ = ProcessOpenGLStruct{1, inputs_, fbo_};
+
+    if (passThrough) {
+        plugin_ = std::make_unique<PassThroughEffect>();
+    } else {
+        auto effect = std::make_unique<Beadrun>();
+        beadrun_ = effect.get();
+        plugin_ = std::move(effect);
+    }
+    glViewport(0, 0, kFrameW, kFrameH);
+    const FFGLViewportStruct vp{0, 0, uint32_t(kFrameW), uint32_t(kFrameH)};
+    if (plugin_->initGL(&vp) != FF_SUCCESS) {
+        if (error) *error = "initGL failed";
+        return false;
+    }
+    if (frame() != FF_SUCCESS) {
+        if (error) *error = "the first frame failed";
+        return false;
+    }
+    return true;
+}
+
+bool InProcessHost::apply(const Scene& scene, std::string* error) {
+    FxPlugin& p = *plugin_;
+    bool newPreset = false;
+    // Every scene starts from the defaults, so that no value of the previous one stays.
+    for (int32_t r = 0; r < p.desc.paramCount; ++r) {
+        const ParamDesc& d = p.desc.params[r];
+        if (d.kind == ParamKind::Float || d.kind == ParamKind::Int || d.kind == ParamKind::Bool ||
+            d.kind == ParamKind::Option) {
+            p.values[size_t(r)] = d.defaultValue;
+        } else if ((d.kind == ParamKind::Text || d.kind == ParamKind::File) && !p.textValue(r).empty()) {
+            p.setTextParameter(uint32_t(p.firstHostIndex[size_t(r)]), "");
+            newPreset = true;
+        }
+    }
+    for (const auto& [name, value] : scene.params) {
+        const int row = rowByName(p, name);
+        if (row < 0) {
+            if (error) *error = "no parameter " + name;
+            return false;
+        }
+        const ParamDesc& d = p.desc.params[row];
+        if (d.kind == ParamKind::Text || d.kind == ParamKind::File) {
+            p.setTextParameter(uint32_t(p.firstHostIndex[size_t(row)]), value.c_str());
+            newPreset = true;
+            continue;
+        }
+        float v = 0.0f;
+        if (d.kind == ParamKind::Option && d.text && (value.empty() || value[0] < '0' || value[0] > '9')) {
+            // An option by its element name.
+            const std::string options = std::string("|") + d.text + "|";
+            const size_t at = options.find("|" + value + "|");
+            if (at == std::string::npos) {
+                if (error) *error = "no option " + value + " of " + name;
+                return false;
+            }
+            for (size_t i = 0; i < at; ++i) v += options[i] == '|' ? 1.0f : 0.0f;
+        } else {
+            v = std::strtof(value.c_str(), nullptr);
+        }
+        p.values[size_t(row)] = v;
+    }
+    PresetStore& store = PresetStore::instance();
+    const int32_t generation = store.snapshot()->generation;
+    frame();
+    if (newPreset) {
+        store.waitForGenerationChange(generation, PresetStore::Clock::now() + std::chrono::seconds(5));
+    }
+    // Two frames: the first runs whatever stage changed, the second is a steady one.
+    frame();
+    frame();
+    finish();
+    return true;
+}
+
+uint32_t InProcessHost::frame() {
+    clockNow += kFrameSeconds;
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glViewport(0, 0, kFrameW, kFrameH);
+    return plugin_->processOpenGL(&process_);
+}
+
+void InProcessHost::finish() { glFinish(); }
+
+}  // namespace fx::bench

@@ -1,0 +1,189 @@
+// Frame time of the real plugin file (Beadrun.so) driven by fxhost like a VJ host, at 1920 x 1080
+// on llvmpipe, divided by the time of the plugin's own pass-through copy measured in the same run
+// on the same context and host framebuffer (the effect base with an effect that does not build,
+// linked into this program: it draws exactly the copy every Beadrun frame starts with).
+//
+// Each iteration is one FF_PROCESS_OPENGL and a glFinish. Two clocks: wall time (noisy on a shared
+// machine) and the CPU time of the whole process, which adds up llvmpipe's rasteriser threads and
+// so measures the work itself; the ratios of both are given.
+// Before any header that includes glcorearb.h without them: this program calls GL directly.
+#define GL_GLEXT_PROTOTYPES
+#include <GL/glcorearb.h>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "bench/bench_scenes.h"
+#include "effect/beadrun_params.h"
+#include "effect/border_styles.h"
+#include "host/frame_driver.h"
+#include "host/image.h"
+#include "plugin/fx_plugin.h"
+
+namespace {
+
+using fx::bench::kFrameH;
+using fx::bench::kFrameW;
+
+constexpr const char* kPluginFile = BEADRUN_BINARY_DIR "/Beadrun.so";
+
+class PassThroughEffect : public fx::FxPlugin {
+public:
+    PassThroughEffect() : FxPlugin(fx::beadrunDesc()) {}
+    bool effectBuild() override { return false; }
+    void effectRelease() override {}
+    void effectRender(const fx::FxFrame&) override {}
+};
+
+struct Rig {
+    fx::host::FrameDriver driver;
+    std::unique_ptr<PassThroughEffect> passThrough;
+    GLuint input = 0;
+    GLuint hostFbo = 0;
+    fx::FFGLTextureStruct inputInfo{};
+    fx::FFGLTextureStruct* inputs[1] = {&inputInfo};
+    double seconds = 10.0;
+    std::string error;
+
+    bool create() {
+        if (!driver.load(kPluginFile, true, &error)) return false;
+        if (!driver.instantiate(kFrameW, kFrameH, &error)) return false;
+        const fx::host::Image card = fx::host::makeTestCard(kFrameW, kFrameH);
+        if (!driver.setInput(card)) {
+            error = "no input";
+            return false;
+        }
+        driver.setCheckState(false);
+        driver.frame(seconds, 120.0f, 0.0f);
+        GLint fbo = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &fbo);
+        hostFbo = GLuint(fbo);
+        // The pass-through reads an input of the same size and format as the driver's.
+        glGenTextures(1, &input);
+        glBindTexture(GL_TEXTURE_2D, input);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kFrameW, kFrameH, 0, GL_RGBA, GL_UNSIGNED_BYTE, card.rgba.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        inputInfo = fx::FFGLTextureStruct{uint32_t(kFrameW), uint32_t(kFrameH), uint32_t(kFrameW), uint32_t(kFrameH), input};
+        passThrough = std::make_unique<PassThroughEffect>();
+        const fx::FFGLViewportStruct vp{0, 0, uint32_t(kFrameW), uint32_t(kFrameH)};
+        if (passThrough->initGL(&vp) != fx::FF_SUCCESS) {
+            error = "the pass-through did not initialise";
+            return false;
+        }
+        return true;
+    }
+
+    void effectFrame() {
+        seconds += 1.0 / 60.0;
+        driver.frame(seconds, 120.0f, 0.0f);
+        glFinish();
+    }
+
+    void passThroughFrame() {
+        glBindFramebuffer(GL_FRAMEBUFFER, hostFbo);
+        glViewport(0, 0, kFrameW, kFrameH);
+        const fx::ProcessOpenGLStruct process{1, inputs, hostFbo};
+        passThrough->processOpenGL(&process);
+        glFinish();
+    }
+};
+
+std::unique_ptr<Rig> theRig;
+
+// Before exit, in order: the pass-through's GL objects while the context exists, then the driver
+// (instance, library, context). Left to static destruction, the context could go first.
+void tearDown() {
+    if (!theRig) return;
+    if (theRig->passThrough) theRig->passThrough->deInitGL();
+    theRig->passThrough.reset();
+    theRig.reset();
+}
+
+Rig* rig(benchmark::State& state) {
+    std::unique_ptr<Rig>& r = theRig;
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        r = std::make_unique<Rig>();
+        if (!r->create()) {
+            static std::string why;
+            why = r->error;
+            r.reset();
+            state.SkipWithError(why.c_str());
+            return nullptr;
+        }
+    }
+    if (!r) state.SkipWithError("no plugin rig");
+    return r.get();
+}
+
+// Back to the parameter defaults, then the scene's own values.
+bool applyScene(Rig& r, const fx::bench::Scene& scene, benchmark::State& state) {
+    for (const fx::host::HostParamReport& p : r.driver.report().params) {
+        if (p.type == fx::FF_TYPE_TEXT || p.type == fx::FF_TYPE_FILE) {
+            r.driver.setText(p.name, p.defaultText);
+        } else if (p.type != fx::FF_TYPE_EVENT) {
+            r.driver.setValue(p.name, p.defaultValue);
+        }
+    }
+    for (const auto& [name, value] : scene.params) {
+        std::string why;
+        if (!r.driver.setFromText(name + "=" + value, &why)) {
+            state.SkipWithError(why.c_str());
+            return false;
+        }
+    }
+    // The first frames run the changed stages and let a preset file load.
+    for (int i = 0; i < 4; ++i) r.effectFrame();
+    state.SetLabel(scene.name);
+    return true;
+}
+
+void BM_PassThroughCopy(benchmark::State& state) {
+    Rig* r = rig(state);
+    if (!r) return;
+    r->passThroughFrame();
+    for (auto _ : state) r->passThroughFrame();
+}
+
+void frameOf(benchmark::State& state, const fx::bench::Scene& scene) {
+    Rig* r = rig(state);
+    if (!r || !applyScene(*r, scene, state)) return;
+    for (auto _ : state) r->effectFrame();
+}
+
+// All defaults: "Dash Dot", glow 0.5 of size 8, no slices found, so the full frame.
+void BM_EffectFrame_Default(benchmark::State& state) { frameOf(state, fx::bench::Scene{"default", {}}); }
+
+// The three-row styles with glow on the full frame (Arg: style number); the heaviest is the figure.
+void BM_EffectFrame_ThreeRowGlow(benchmark::State& state) {
+    fx::bench::Scene s = fx::bench::heavyStyleScene();
+    for (auto& [name, value] : s.params) {
+        if (name == "Border") value = std::to_string(state.range(0));
+    }
+    s.name = "style " + std::to_string(state.range(0)) + " + glow";
+    frameOf(state, s);
+}
+
+BENCHMARK(BM_PassThroughCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_EffectFrame_Default)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+BENCHMARK(BM_EffectFrame_ThreeRowGlow)
+    ->DenseRange(fx::kBorderStyleCount - 6, fx::kBorderStyleCount - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    tearDown();
+    benchmark::Shutdown();
+    return 0;
+}

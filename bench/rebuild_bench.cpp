@@ -1,0 +1,164 @@
+// A rebuild as one frame sees it when "Corner Radius", "Grid Gap", the slices or a reach change:
+// the geometry build, the pattern layout (with cell grids) and the edge texture data, all on the
+// CPU. Target: the 8 x 8 grid below 2 ms, every case below one 60 fps frame (16.7 ms).
+//
+// BM_InsideReach compares the inside-reach pass of a unit at the primitive limit done all-pairs
+// (the plain quadratic loop) and through the point tree, in the same run.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "geometry/edge_texels.h"
+#include "geometry/inside_reach.h"
+#include "geometry/pattern_fit.h"
+#include "geometry/slice_geom.h"
+#include "slices/advanced_output.h"
+
+namespace {
+
+// The largest real host file: 4 screens of enabled polygons and slices.
+constexpr const char* kLargestFixture = "arena7_13_4screens_polygons_disabled.xml";
+
+fx::GeomRequest request(int32_t mode) {
+    fx::GeomRequest r;
+    r.mode = mode;
+    r.period = 40;
+    r.reachIn = 10;
+    r.reachOut = 6;
+    r.viewW = 1920;
+    r.viewH = 1080;
+    return r;
+}
+
+void addRect(fx::SliceSet& set, float x, float y, float w, float h) {
+    set.slices.push_back({"bar", 1, true, {x, y, x + w, y, x + w, y + h, x, y + h}});
+}
+
+// Touching bars around cols x rows windows: joined, one complex unit with a hole per window.
+fx::SliceSet lattice(int cols, int rows, float pitch, float bar) {
+    fx::SliceSet set;
+    set.compWidth = 1920;
+    set.compHeight = 1080;
+    set.screenCount = 1;
+    const float w = float(cols) * pitch + bar, h = float(rows) * pitch + bar;
+    for (int j = 0; j <= rows; ++j) addRect(set, 20, 20 + float(j) * pitch, w, bar);
+    for (int i = 0; i <= cols; ++i) addRect(set, 20 + float(i) * pitch, 20, bar, h);
+    return set;
+}
+
+const fx::SliceSet& largestFixture() {
+    static const fx::SliceSet set = [] {
+        std::ifstream in(std::string(BEADRUN_FIXTURES_DIR "/advanced-output/") + kLargestFixture, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        fx::SliceSet s;
+        fx::parseAdvancedOutput(text.str(), s);
+        return s;
+    }();
+    return set;
+}
+
+// build + layoutBands + fillEdgeTexels, what update() runs on the CPU when the geometry key changes.
+void rebuild(benchmark::State& state, const fx::GeomRequest& r, const fx::SliceSet* set, int32_t threads = 1) {
+    if (set && set->slices.empty()) {
+        state.SkipWithError("fixture missing or unreadable");
+        return;
+    }
+    fx::SliceGeom g;
+    g.gridThreads = threads;
+    std::vector<float> texels;
+    const float ri = fx::quantiseReach(r.reachIn), ro = fx::quantiseReach(r.reachOut);
+    for (auto _ : state) {
+        g.build(r, set);
+        g.layoutBands(ri, ro);
+        benchmark::DoNotOptimize(g.fillEdgeTexels(r, texels));
+        benchmark::DoNotOptimize(texels.data());
+    }
+    state.counters["primitives"] = double(g.primitiveCount);
+    state.counters["units"] = double(g.units.size());
+    state.counters["gridCells"] = double(g.gridCells);
+}
+
+void BM_Rebuild_FullFrame(benchmark::State& state) { rebuild(state, request(fx::kModeFullFrame), nullptr); }
+
+void BM_Rebuild_Grid8x8Radius10(benchmark::State& state) {
+    fx::GeomRequest r = request(fx::kModeGrid);
+    r.gridCols = r.gridRows = 8;
+    r.cornerRadius = 10;
+    rebuild(state, r, nullptr);
+}
+
+void BM_Rebuild_Grid1024CellsRadius10(benchmark::State& state) {
+    fx::GeomRequest r = request(fx::kModeGrid);
+    r.gridCols = r.gridRows = 32;
+    r.cornerRadius = 10;
+    rebuild(state, r, nullptr);
+}
+
+void BM_Rebuild_LargestFixture(benchmark::State& state) {
+    fx::GeomRequest r = request(fx::kModeAdvancedOutput);
+    rebuild(state, r, &largestFixture());
+}
+
+void BM_Rebuild_LargestFixtureJoined(benchmark::State& state) {
+    fx::GeomRequest r = request(fx::kModeAdvancedOutput);
+    r.merge = fx::kMergeJoin;
+    rebuild(state, r, &largestFixture());
+}
+
+// 16 x 10 windows of 24 px, rounded: one joined unit of 1932 primitives whose quads span about
+// 390 x 250 px, which the cell grid covers with about 49152 cells. Arg: grid threads.
+void BM_Rebuild_JoinedComplexUnit(benchmark::State& state) {
+    static const fx::SliceSet set = lattice(16, 10, 24, 4);
+    fx::GeomRequest r = request(fx::kModeAdvancedOutput);
+    r.merge = fx::kMergeJoin;
+    r.cornerRadius = 6;
+    rebuild(state, r, &set, int32_t(state.range(0)));
+}
+
+// 26 x 26 rounded windows: one joined unit of 8124 primitives, next to the 8192 limit; the case an
+// animated "Corner Radius" rebuilds on every frame. Arg: grid threads.
+void BM_Rebuild_JoinedUnitAtLimit(benchmark::State& state) {
+    static const fx::SliceSet set = lattice(26, 26, 36, 4);
+    fx::GeomRequest r = request(fx::kModeAdvancedOutput);
+    r.merge = fx::kMergeJoin;
+    r.cornerRadius = 6;
+    rebuild(state, r, &set, int32_t(state.range(0)));
+}
+
+// The inside-reach pass alone on the unit at the limit. Arg 0: all pairs; arg 1: point tree.
+void BM_InsideReach_UnitAtLimit(benchmark::State& state) {
+    static const fx::SliceSet set = lattice(26, 26, 36, 4);
+    fx::GeomRequest r = request(fx::kModeAdvancedOutput);
+    r.merge = fx::kMergeJoin;
+    r.cornerRadius = 6;
+    fx::SliceGeom g;
+    g.build(r, &set);
+    std::vector<fx::EdgePrim> prims = g.primitives;
+    for (auto _ : state) {
+        if (state.range(0) == 0) {
+            fx::computeInsideReachAllPairs(prims.data(), prims.size());
+        } else {
+            fx::computeInsideReach(prims.data(), prims.size());
+        }
+        benchmark::DoNotOptimize(prims.data());
+    }
+    state.counters["primitives"] = double(prims.size());
+    state.SetLabel(state.range(0) == 0 ? "all pairs" : "point tree");
+}
+
+BENCHMARK(BM_Rebuild_FullFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rebuild_Grid8x8Radius10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rebuild_Grid1024CellsRadius10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rebuild_LargestFixture)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rebuild_LargestFixtureJoined)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rebuild_JoinedComplexUnit)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Rebuild_JoinedUnitAtLimit)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsideReach_UnitAtLimit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,140 @@
+// Inside reach by branch and bound over a box tree of the unit's start points. The value for P is
+// max(0, max over Q of dot(Q.a - P.a, n)) in float arithmetic. A subtree is skipped only when an
+// upper bound of that float value over its box, computed in double and widened by the worst
+// rounding error of the float expression, stays below the best value already found; maxima of
+// floats do not depend on the order they are taken in, so the result is exactly the all-pairs one.
+#include "geometry/inside_reach.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace fx {
+namespace {
+
+constexpr float kMinChord = 1e-4f;  // px; the shortest chord a normal is taken from
+// Units of at most this many primitives are compared all-pairs: the tree would cost more than it
+// saves (a rounded rectangle has 12).
+constexpr size_t kAllPairsUpTo = 48;
+// Start points per leaf: a few dot products are cheaper than another level of boxes.
+constexpr int32_t kLeafPoints = 8;
+// The float expression (two subtractions, two products, one sum) is off from the exact value by at
+// most about 3 units of 2^-24 of |dx| |nx| + |dy| |ny|; this bound is five times that.
+constexpr double kRoundingBound = 1e-6;
+// Keeps the bound positive where every difference is 0.
+constexpr double kTinyBound = 1e-30;
+
+struct Node {
+    float minX, minY, maxX, maxY;
+    int32_t left, right;  // children, -1 for a leaf
+    int32_t first, count; // range of the order list
+};
+
+struct PointTree {
+    std::vector<Node> nodes;
+    std::vector<int32_t> order;
+
+    int32_t build(const EdgePrim* prims, int32_t first, int32_t count) {
+        Node node{1e30f, 1e30f, -1e30f, -1e30f, -1, -1, first, count};
+        for (int32_t i = first; i < first + count; ++i) {
+            const Vec2 a = prims[order[size_t(i)]].a;
+            node.minX = std::min(node.minX, a.x);
+            node.minY = std::min(node.minY, a.y);
+            node.maxX = std::max(node.maxX, a.x);
+            node.maxY = std::max(node.maxY, a.y);
+        }
+        const int32_t index = int32_t(nodes.size());
+        nodes.push_back(node);
+        if (count <= kLeafPoints) return index;
+        const bool alongX = (node.maxX - node.minX) >= (node.maxY - node.minY);
+        const int32_t half = count / 2;
+        auto begin = order.begin() + first;
+        std::nth_element(begin, begin + half, begin + count, [&](int32_t l, int32_t r) {
+            return alongX ? prims[l].a.x < prims[r].a.x : prims[l].a.y < prims[r].a.y;
+        });
+        const int32_t left = build(prims, first, half);
+        const int32_t right = build(prims, first + half, count - half);
+        nodes[size_t(index)].left = left;
+        nodes[size_t(index)].right = right;
+        return index;
+    }
+};
+
+Vec2 leftNormal(const EdgePrim& p) {
+    const Vec2 e = p.b - p.a;
+    const float l = std::max(length(e), kMinChord);
+    return Vec2{-e.y / l, e.x / l};
+}
+
+float largestBulge(const EdgePrim* prims, size_t count) {
+    float b = 0.0f;
+    for (size_t i = 0; i < count; ++i) b = std::max(b, prims[i].bulge);
+    return b;
+}
+
+// Greatest float value dot(Q.a - a, n) can take for a start point Q inside the node's box.
+double upperBound(const Node& node, Vec2 a, Vec2 n) {
+    const double nx = n.x, ny = n.y;
+    const double x0 = double(node.minX) - a.x, x1 = double(node.maxX) - a.x;
+    const double y0 = double(node.minY) - a.y, y1 = double(node.maxY) - a.y;
+    const double exact = std::max(x0 * nx, x1 * nx) + std::max(y0 * ny, y1 * ny);
+    const double scale = std::max(std::fabs(x0), std::fabs(x1)) * std::fabs(nx) +
+                         std::max(std::fabs(y0), std::fabs(y1)) * std::fabs(ny);
+    return exact + kRoundingBound * scale + kTinyBound;
+}
+
+}  // namespace
+
+void computeInsideReachAllPairs(EdgePrim* prims, size_t count) {
+    const float bulge = largestBulge(prims, count);
+    for (size_t i = 0; i < count; ++i) {
+        EdgePrim& p = prims[i];
+        const Vec2 normal = leftNormal(p);
+        float depth = 0.0f;
+        for (size_t k = 0; k < count; ++k) depth = std::max(depth, dot(prims[k].a - p.a, normal));
+        p.reachInside = depth + bulge;
+    }
+}
+
+void computeInsideReach(EdgePrim* prims, size_t count) {
+    if (count <= kAllPairsUpTo) {
+        computeInsideReachAllPairs(prims, count);
+        return;
+    }
+    const float bulge = largestBulge(prims, count);
+    PointTree tree;
+    tree.order.resize(count);
+    for (size_t i = 0; i < count; ++i) tree.order[i] = int32_t(i);
+    tree.nodes.reserve(count / (kLeafPoints / 2) + 1);
+    tree.build(prims, 0, int32_t(count));
+
+    std::vector<int32_t> stack;
+    stack.reserve(64);
+    for (size_t i = 0; i < count; ++i) {
+        EdgePrim& p = prims[i];
+        const Vec2 normal = leftNormal(p);
+        float depth = 0.0f;
+        stack.clear();
+        stack.push_back(0);
+        while (!stack.empty()) {
+            const Node& node = tree.nodes[size_t(stack.back())];
+            stack.pop_back();
+            if (upperBound(node, p.a, normal) < double(depth)) continue;
+            if (node.left < 0) {
+                for (int32_t k = node.first; k < node.first + node.count; ++k) {
+                    depth = std::max(depth, dot(prims[tree.order[size_t(k)]].a - p.a, normal));
+                }
+                continue;
+            }
+            // The more promising child last, so that it is taken first and raises the bound early.
+            const Node& l = tree.nodes[size_t(node.left)];
+            const Node& r = tree.nodes[size_t(node.right)];
+            const bool leftFirst = upperBound(l, p.a, normal) >= upperBound(r, p.a, normal);
+            stack.push_back(leftFirst ? node.right : node.left);
+            stack.push_back(leftFirst ? node.left : node.right);
+        }
+        p.reachInside = depth + bulge;
+    }
+}
+
+}  // namespace fx

@@ -1,0 +1,72 @@
+#!/usr/bin/env python3
+"""Prints the figures of docs/performance.md from the JSON results of scripts/bench.sh: each
+figure next to its reference of the same run, as a ratio."""
+import json
+import sys
+from pathlib import Path
+
+
+def load(folder, name):
+    path = Path(folder) / f"{name}.json"
+    if not path.exists():
+        return {}
+    runs = json.loads(path.read_text())["benchmarks"]
+    return {r["name"]: r for r in runs if r.get("run_type", "iteration") == "iteration"}
+
+
+def ms(r, key):
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[r.get("time_unit", "ns")]
+    return r[key] * scale
+
+
+def main(folder):
+    print((Path(folder) / "machine.txt").read_text().strip())
+
+    rb = load(folder, "rebuild_bench")
+    if rb:
+        print("\n2. Rebuilds (build + layout + edge data), ms; target 8x8 < 2, all < 16.7")
+        for name, r in rb.items():
+            print(f"  {name:44s} cpu {ms(r, 'cpu_time'):9.3f}  wall {ms(r, 'real_time'):9.3f}"
+                  f"  prims {r.get('primitives', 0):6.0f}  cells {r.get('gridCells', 0):6.0f}")
+        a = rb.get("BM_InsideReach_UnitAtLimit/0")
+        b = rb.get("BM_InsideReach_UnitAtLimit/1")
+        if a and b:
+            print(f"  inside reach, all pairs / point tree: {ms(a, 'cpu_time') / ms(b, 'cpu_time'):.1f}x")
+
+    ef = load(folder, "effect_frame_bench")
+    if ef:
+        ref = ef.get("BM_PassThroughOwn/0")
+        print("\n1. Steady frame, the plugin's own CPU (GL as counting no-ops), per frame")
+        for name, r in ef.items():
+            if not name.startswith(("BM_SteadyFrameOwn", "BM_PassThroughOwn")):
+                continue
+            ratio = ms(r, "cpu_time") / ms(ref, "cpu_time") if ref else 0.0
+            print(f"  {name:28s} {r.get('label', ''):20s} cpu {ms(r, 'cpu_time') * 1e3:7.2f} us"
+                  f"  x{ratio:5.2f} pass-through  gl {r['glCalls']:4.0f}  upload {r['uploadB']:4.0f} B"
+                  f"  allocs {r['allocs']:3.1f}")
+        ref = ef.get("BM_PassThroughDriver/0")
+        for name, r in ef.items():
+            if name.startswith(("BM_SteadyFrameDriver", "BM_PassThroughDriver")):
+                ratio = ms(r, "cpu_time") / ms(ref, "cpu_time") if ref else 0.0
+                print(f"  {name:28s} {r.get('label', ''):20s} calling thread cpu {ms(r, 'cpu_time'):8.3f} ms"
+                      f"  x{ratio:5.2f} pass-through")
+        print("\n3. Fragment shader invocations per owned border pixel")
+        for name, r in ef.items():
+            if name.startswith("BM_Fragments"):
+                print(f"  {r.get('label', ''):20s} owned {r['ownedPx']:9.0f}  effect {r['effectPerPx']:5.2f}"
+                      f"  simple bands {r['simplePerPx']:5.2f}  full screen {r['fullPerPx']:6.2f}"
+                      f"  effect/simple {r['effectOverSimple']:5.2f}")
+
+    pf = load(folder, "plugin_frame_bench")
+    if pf:
+        ref = pf.get("BM_PassThroughCopy/process_time/real_time")
+        print("\n4. Beadrun.so frame at 1920x1080 on llvmpipe / the plugin's pass-through copy")
+        for name, r in pf.items():
+            if ref:
+                print(f"  {name:58s} {r.get('label', ''):16s} wall {ms(r, 'real_time'):9.2f} ms"
+                      f" x{ms(r, 'real_time') / ms(ref, 'real_time'):6.2f}   process cpu {ms(r, 'cpu_time'):9.2f} ms"
+                      f" x{ms(r, 'cpu_time') / ms(ref, 'cpu_time'):6.2f}")
+
+
+if __name__ == "__main__":
+    main(sys.argv[1] if len(sys.argv) > 1 else "build/bench-results")

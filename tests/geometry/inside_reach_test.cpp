@@ -1,0 +1,134 @@
+// Inside reach through the point tree against the plain all-pairs comparison: the two must agree
+// bit for bit on units whose start points tie along many lines (lattices of windows, rounded or
+// not), on a ragged ring of thousands of points, on a unit at the primitive limit and on the real
+// host files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "geom_test_util.h"
+#include "geometry/inside_reach.h"
+#include "slices/advanced_output.h"
+
+namespace fx {
+namespace {
+
+using test::request;
+
+void addRect(SliceSet& set, float x, float y, float w, float h) {
+    set.slices.push_back({"r" + std::to_string(set.slices.size()), 1, true, {x, y, x + w, y, x + w, y + h, x, y + h}});
+}
+
+// Touching bars around cols x rows windows of `pitch` px: joined, one unit with a hole per window.
+SliceSet lattice(int cols, int rows, float pitch, float bar) {
+    SliceSet set;
+    set.compWidth = 1920;
+    set.compHeight = 1080;
+    set.screenCount = 1;
+    const float w = float(cols) * pitch + bar, h = float(rows) * pitch + bar;
+    for (int j = 0; j <= rows; ++j) addRect(set, 20, 20 + float(j) * pitch, w, bar);
+    for (int i = 0; i <= cols; ++i) addRect(set, 20 + float(i) * pitch, 20, bar, h);
+    return set;
+}
+
+// One slice of n points on a circle whose radius wobbles: concave and convex joints everywhere.
+SliceSet raggedRing(int n) {
+    SliceSet set;
+    set.compWidth = 1920;
+    set.compHeight = 1080;
+    set.screenCount = 1;
+    Slice s{"ring", 1, true, {}};
+    for (int i = 0; i < n; ++i) {
+        const double t = 2.0 * 3.14159265358979 * i / n;
+        const double r = 400.0 + 37.0 * std::sin(17.0 * t) + 11.0 * std::cos(123.0 * t);
+        s.points.push_back(float(960.0 + r * std::cos(t)));
+        s.points.push_back(float(540.0 + r * std::sin(t)));
+    }
+    set.slices.push_back(std::move(s));
+    return set;
+}
+
+SliceSet fixture(const char* name) {
+    std::ifstream in(test::fixturesDir() / name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    SliceSet set;
+    parseAdvancedOutput(text.str(), set);
+    return set;
+}
+
+// Recomputes every unit all-pairs on a copy and compares the float bits.
+void expectSameAsAllPairs(const SliceGeom& g, size_t wantLargestUnitAtLeast) {
+    std::vector<EdgePrim> reference = g.primitives;
+    size_t largest = 0;
+    for (size_t first = 0; first < reference.size();) {
+        size_t last = first;
+        while (last < reference.size() && reference[last].unit == reference[first].unit) ++last;
+        computeInsideReachAllPairs(reference.data() + first, last - first);
+        largest = std::max(largest, last - first);
+        first = last;
+    }
+    EXPECT_GE(largest, wantLargestUnitAtLeast);
+    int differing = 0;
+    for (size_t i = 0; i < reference.size(); ++i) {
+        uint32_t got = 0, want = 0;
+        std::memcpy(&got, &g.primitives[i].reachInside, 4);
+        std::memcpy(&want, &reference[i].reachInside, 4);
+        if (got != want && ++differing <= 5) {
+            ADD_FAILURE() << "primitive " << i << ": " << g.primitives[i].reachInside << " instead of "
+                          << reference[i].reachInside;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
+TEST(InsideReach, TreeEqualsAllPairs) {
+    struct Case {
+        const char* name;
+        SliceSet set;
+        float radius;
+        size_t largestUnit;  // primitives of the largest unit, worked out from the shape
+    } cases[] = {
+        // 16 x 10 windows: 160 square holes of 4 sides and the outer square.
+        {"lattice", lattice(16, 10, 24, 4), 0.0f, 164},
+        // Rounded, each ring has 4 sides and 8 half arcs.
+        {"rounded lattice", lattice(16, 10, 24, 4), 6.0f, 161 * 12},
+        // 26 x 26 windows of 12 primitives and the outer ring: 8124, next to the 8192 limit.
+        {"lattice at the limit", lattice(26, 26, 36, 4), 6.0f, 8124},
+        {"ragged ring", raggedRing(3000), 0.0f, 3000},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeomRequest r = request(kModeAdvancedOutput, 1920, 1080);
+        r.merge = kMergeJoin;
+        r.cornerRadius = c.radius;
+        test::GeomFixture f(r, &c.set);
+        expectSameAsAllPairs(f.geom, c.largestUnit);
+    }
+}
+
+TEST(InsideReach, RealFilesEqualAllPairs) {
+    FX_REQUIRE_FIXTURES();
+    for (const char* name : {"arena7_13_4screens_polygons_disabled.xml", "arena7_17_tall4000x8800_led_slices.xml"}) {
+        const SliceSet set = fixture(name);
+        ASSERT_FALSE(set.slices.empty()) << name;
+        for (int32_t merge : {kMergeOff, kMergeJoin}) {
+            for (float radius : {0.0f, 12.0f}) {
+                SCOPED_TRACE(std::string(name) + " merge " + std::to_string(merge) + " radius " + std::to_string(radius));
+                GeomRequest r = request(kModeAdvancedOutput, 1920, 1080);
+                r.merge = merge;
+                r.cornerRadius = radius;
+                test::GeomFixture f(r, &set);
+                expectSameAsAllPairs(f.geom, 1);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace fx
