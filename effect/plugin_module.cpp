@@ -3,16 +3,16 @@
 #include "effect/beadrun.h"
 #include "ffgl/ffgl_exports.h"
 #include "ffgl/ffgl_registration.h"
+#include "gl/gl_loader.h"
 
 FX_FFGL_DEFINE_EXPORTS()
 
 namespace fx {
 namespace {
 
-// OpenGL entry-point loader run once per process at the first instantiation. Until the GL layer
-// provides its loader this stays null, which the dispatcher treats as a failed load: instances
-// are refused rather than run without GL entry points.
-constexpr GlLoaderFn kBeadrunGlLoader = nullptr;
+// OpenGL entry-point loader run once per process at the first instantiation; a failure refuses
+// every instance rather than run one without GL entry points.
+constexpr GlLoaderFn kBeadrunGlLoader = &loadGL;
 
 const char kDescription[] =
     "Patterned, animated borders around every Advanced Output slice, grid cell or the full frame: "

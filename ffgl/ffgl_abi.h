@@ -5,6 +5,9 @@
 // Windows (MSVC, x64 and x86), macOS (arm64, x86_64) and Linux by a test, so a layout fault fails
 // the build instead of a show.
 //
+// Sections: scalar types and the union; result, type and function codes; records; the layout
+// table (static_asserts); float bit helpers.
+//
 // Only freestanding C headers are included so that the cross-target syntax check needs no system
 // headers of the other platforms.
 #include <stddef.h>

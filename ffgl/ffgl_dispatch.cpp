@@ -2,6 +2,10 @@
 // parameter-information instance made on first use; instance codes accept only ids this
 // dispatcher handed out. Every answer clears the whole returned union first, every struct
 // pointer is checked, and no exception leaves.
+//
+// Sections: process-wide state; answer helpers; prototype and instance lookup; instantiate and
+// deinstantiate; dispatch (global codes, then instance codes); the exported entry points and
+// registration.
 #include <algorithm>
 #include <cstring>
 #include <memory>

@@ -55,6 +55,10 @@ public:
     // Draws the whole output into the host framebuffer.
     virtual void effectRender(const FxFrame& frame) = 0;
 
+    // Draws the frame's input over the viewport at the given opacity (premultiplied) with the shared
+    // copy program; sets no blend state. Nothing without input or copy program.
+    void copyPass(const FxFrame& frame, float opacity);
+
     // ---- effect-facing reads (from the frame) ----
     std::string textValue(int32_t row);
     // True once for any number of rising edges since the previous call.
@@ -85,6 +89,12 @@ public:
     uint64_t frameCount = 0;
 
 private:
+    // Frame steps (fx_plugin_frame.cpp): time step, tempo and beat into the record; the pass-through
+    // of the input; the end-of-frame reset to the host's default GL state.
+    void stepClock(FxFrame& frame);
+    void passThrough(const FxFrame& frame);
+    void resetFrameState(const FxFrame& frame);
+
     const ParamDesc* rowOf(uint32_t hostIndex, int32_t* row, int32_t* component) const;
 };
 

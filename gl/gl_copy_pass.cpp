@@ -1,0 +1,32 @@
+#include "gl/gl_copy_pass.h"
+
+#include "ffgl/gl_table.h"
+#include "gl/gl_fullscreen.h"
+#include "gl/gl_texture.h"
+
+namespace fx {
+
+// uMaxUV maps the viewport onto the used part of a host texture whose hardware size exceeds its
+// image size; the rest of such a texture is undefined.
+const char* const kCopyFragmentBody = R"GLSL(
+uniform sampler2D uTex;
+uniform vec2 uMaxUV;
+uniform float uOp;
+in vec2 vUV;
+out vec4 oCol;
+void main() {
+    oCol = texture(uTex, vUV * uMaxUV) * uOp;
+}
+)GLSL";
+
+void copyPass(const FxFrame& frame, GlProgram& copyProgram, uint32_t fullscreenVao, float opacity) {
+    if (frame.inputTex == 0 || copyProgram.id == 0) return;
+    gl.useProgram(copyProgram.id);
+    bindTexture(0, frame.inputTex);
+    gl.uniform1i(copyProgram.uniform("uTex"), 0);
+    gl.uniform2f(copyProgram.uniform("uMaxUV"), frame.maxUV[0], frame.maxUV[1]);
+    gl.uniform1f(copyProgram.uniform("uOp"), opacity);
+    drawFullscreen(fullscreenVao);
+}
+
+}  // namespace fx

@@ -1,0 +1,28 @@
+#pragma once
+// A vertex array with one buffer of per-instance float attributes: attribute i at location i, sizes
+// in floats, tightly interleaved. The buffer's data store only grows.
+#include <cstdint>
+#include <initializer_list>
+
+namespace fx {
+
+struct GlInstanceBuffer {
+    uint32_t vao = 0;               // GL vertex array name
+    uint32_t vbo = 0;               // GL buffer name, bound as GL_ARRAY_BUFFER
+    int32_t count = 0;              // instances in the last upload
+    int32_t floatsPerInstance = 0;  // sum of the attribute sizes
+    int64_t capacityBytes = 0;      // size of the current data store; it only grows
+
+    // Frees what it held, then creates the vertex array and buffer for the layout (attribute sizes in
+    // floats, 1..4 each) with the given instance divisor.
+    void create(const int32_t* sizes, int32_t attributeCount, uint32_t divisor);
+    void create(std::initializer_list<int32_t> layout, uint32_t divisor) {
+        create(layout.begin(), static_cast<int32_t>(layout.size()), divisor);
+    }
+    // Uploads n instances of floatsPerInstance floats; grows the store only when it is too small.
+    void upload(const float* data, int32_t n);
+    // Deletes buffer and vertex array; all fields 0.
+    void release();
+};
+
+}  // namespace fx

@@ -1,0 +1,17 @@
+#pragma once
+// Run-time loading of the GL entry points into `fx::gl` (ffgl/gl_table.h), once per process.
+namespace fx {
+
+// Address of a GL entry point by its full name, from the platform's GL library; null when the
+// library or the name is missing. One implementation per OS (gl_proc_<os>.cpp).
+void* glProcAddress(const char* name);
+
+// On the first call: fills the entry-point table through glProcAddress and requires a current
+// context of GL 3.3 or later. Every later call answers the first call's result without touching GL.
+// Call on the host's GL thread with its context current.
+bool loadGL();
+
+// The version rule of loadGL: 3.3 or later.
+constexpr bool glVersionSupported(int major, int minor) { return major > 3 || (major == 3 && minor >= 3); }
+
+}  // namespace fx

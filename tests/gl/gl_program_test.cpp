@@ -1,0 +1,124 @@
+// Building, failing and caching of GL programs on a real context.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ffgl/gl_table.h"
+#include "gl/gl_fullscreen.h"
+#include "gl/gl_program.h"
+#include "tests/support/gl_call_counter.h"
+#include "tests/support/gl_context.h"
+
+namespace fx {
+namespace {
+
+using test::GlCallCounter;
+
+constexpr const char* kGoodBody = R"(
+uniform float uOp;
+uniform vec2 uMaxUV;
+in vec2 vUV;
+out vec4 oCol;
+void main() { oCol = vec4(vUV * uMaxUV, uOp, 1.0); }
+)";
+
+class GlProgramTest : public test::GlTest {};
+
+// Every failing build: answers false, leaves no program, no shader and no program object behind, and
+// the log starts with the stage that failed.
+struct FailureCase {
+    const char* what;
+    const char* fragmentBody;
+    const char* vertexSource;  // null: the default full-screen vertex shader
+    const char* logPrefix;
+    int shadersCreated;        // the fragment stage is never compiled after a failed vertex stage
+};
+
+TEST_F(GlProgramTest, FailuresReportTheirStageAndLeaveNothingBehind) {
+    const FailureCase cases[] = {
+        {"fragment syntax error", "out vec4 oCol; void main() { oCol = vec4(1.0) }", nullptr, "[fs] ", 2},
+        {"vertex stage fails", kGoodBody, "#version 410 core\nvoid main() { gl_Position = undefinedThing; }\n",
+         "[vs] ", 1},
+        // Compiles, but a program needs a main in every stage: only the link sees that.
+        {"link fails", "out vec4 oCol; void helper() { oCol = vec4(1.0); }", nullptr, "[link] ", 2},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        GlProgram program;
+        std::string log;
+        GlCallCounter counter;
+        EXPECT_FALSE(buildProgram(program, c.fragmentBody, c.vertexSource, &log));
+        EXPECT_EQ(program.id, 0u);
+        EXPECT_TRUE(program.uniformCache.empty());
+        EXPECT_EQ(log.rfind(c.logPrefix, 0), 0u) << log;
+        EXPECT_GT(log.size(), std::string(c.logPrefix).size()) << "the compiler's message follows the prefix";
+        EXPECT_EQ(counter.count("glCreateShader"), c.shadersCreated);
+        EXPECT_EQ(counter.count("glDeleteShader"), counter.count("glCreateShader"));
+        EXPECT_EQ(counter.count("glDeleteProgram"), counter.count("glCreateProgram"));
+    }
+}
+
+TEST_F(GlProgramTest, BuildWithoutLogStillAnswers) {
+    GlProgram program;
+    EXPECT_FALSE(buildProgram(program, "this is not GLSL"));
+    EXPECT_EQ(program.id, 0u);
+    ASSERT_TRUE(buildProgram(program, kGoodBody));
+    EXPECT_NE(program.id, 0u);
+    EXPECT_EQ(gl.isProgram(program.id), GL_TRUE);
+    program.release();
+}
+
+TEST_F(GlProgramTest, UniformCacheAsksGlOncePerNameMissingIncluded) {
+    GlProgram program;
+    ASSERT_TRUE(buildProgram(program, kGoodBody));
+    GlCallCounter counter;
+    const int32_t op = program.uniform("uOp");
+    EXPECT_GE(op, 0);
+    EXPECT_EQ(program.uniform("uOp"), op);
+    EXPECT_EQ(program.uniform("uMissing"), -1);
+    EXPECT_EQ(program.uniform("uMissing"), -1);
+    EXPECT_NE(program.uniform("uMaxUV"), -1);
+    // A name that is a prefix of a cached one is a different name.
+    EXPECT_EQ(program.uniform("uO"), -1);
+    EXPECT_EQ(counter.count("glGetUniformLocation"), 4);
+    EXPECT_EQ(counter.total(), 4);
+    ASSERT_EQ(program.uniformCache.size(), 4u);
+    EXPECT_EQ(program.uniformCache[1].name, "uMissing");
+    EXPECT_EQ(program.uniformCache[1].location, -1);
+    program.release();
+}
+
+TEST_F(GlProgramTest, UniformWithoutProgramCachesMinusOne) {
+    GlProgram program;
+    EXPECT_EQ(program.uniform("uOp"), -1);
+    GlCallCounter counter;
+    EXPECT_EQ(program.uniform("uOp"), -1);
+    EXPECT_EQ(counter.total(), 0);
+    gl.getError();  // asking program 0 may raise GL_INVALID_VALUE; not this test's concern
+}
+
+TEST_F(GlProgramTest, RelinkDeletesTheOldProgramAlsoWhenTheNewLinkFails) {
+    GlProgram program;
+    ASSERT_TRUE(buildProgram(program, kGoodBody));
+    const uint32_t first = program.id;
+    program.uniform("uOp");
+    ASSERT_TRUE(buildProgram(program, kGoodBody));
+    EXPECT_EQ(gl.isProgram(first), GL_FALSE);
+    EXPECT_TRUE(program.uniformCache.empty());
+    const uint32_t second = program.id;
+    std::string log;
+    EXPECT_FALSE(buildProgram(program, "garbage", nullptr, &log));
+    EXPECT_EQ(gl.isProgram(second), GL_FALSE);
+    EXPECT_EQ(program.id, 0u);
+    program.release();  // on an empty object: no GL call, nothing to free
+}
+
+TEST_F(GlProgramTest, ReleaseOfEmptyProgramIssuesNoGlCall) {
+    GlProgram program;
+    GlCallCounter counter;
+    program.release();
+    EXPECT_EQ(counter.total(), 0);
+}
+
+}  // namespace
+}  // namespace fx

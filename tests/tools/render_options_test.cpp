@@ -1,0 +1,79 @@
+// The command line of beadrun-render, and the tool itself run as a process on the real plugin.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/image.h"
+#include "host/png_io.h"
+#include "tests/support/gl_context.h"
+#include "tests/support/test_env.h"
+#include "tools/render_options.h"
+
+namespace fx::tools {
+namespace {
+
+bool parse(std::vector<const char*> args, RenderOptions* o, std::string* error) {
+    args.insert(args.begin(), "beadrun-render");
+    return parseRenderOptions(static_cast<int>(args.size()), args.data(), o, error);
+}
+
+TEST(RenderOptions, GoodCommandLines) {
+    RenderOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"--size", "1920x1080", "--set", "Palette=Ice", "--set", "Opacity=0.5", "--frames", "12",
+                       "--fps", "29.97", "--bpm", "128", "--out", "f_%04d.png", "--plugin", "/x/B.so"},
+                      &o, &error))
+        << error;
+    EXPECT_EQ(o.width, 1920);
+    EXPECT_EQ(o.height, 1080);
+    EXPECT_EQ(o.sets, (std::vector<std::string>{"Palette=Ice", "Opacity=0.5"}));
+    EXPECT_EQ(o.frames, 12);
+    EXPECT_DOUBLE_EQ(o.fps, 29.97);
+    EXPECT_DOUBLE_EQ(o.bpm, 128.0);
+    EXPECT_EQ(o.plugin, "/x/B.so");
+    EXPECT_TRUE(hasFramePlaceholder(o.out));
+    EXPECT_EQ(framePath(o.out, 7), "f_0007.png");
+    EXPECT_EQ(framePath("a%db.png", 12), "a12b.png");
+    EXPECT_EQ(framePath("plain.png", 3), "plain.png");
+    EXPECT_FALSE(hasFramePlaceholder("100%.png"));
+}
+
+TEST(RenderOptions, BadCommandLinesAreRefused) {
+    const std::vector<std::vector<const char*>> cases = {
+        {"--size", "0x10"},  {"--size", "64"},      {"--size", "20000x10"}, {"--size", "10x10x"},
+        {"--frames", "0"},   {"--frames", "2.5"},   {"--fps", "0"},         {"--fps", "nan"},
+        {"--bpm", "-1"},     {"--bpm", "1000"},     {"--set", "NoEquals"},  {"--out", ""},
+        {"--bogus", "1"},    {"--size"},            {"stray"},
+    };
+    for (const auto& c : cases) {
+        RenderOptions o;
+        std::string error;
+        EXPECT_FALSE(parse(c, &o, &error)) << c[0];
+        EXPECT_FALSE(error.empty()) << c[0];
+    }
+}
+
+class BeadrunRenderTool : public test::GlTest {};
+
+// The tool writes what the plugin draws; with the effect still declining to build that is the
+// input, here the generated test card, as a sequence of numbered files.
+TEST_F(BeadrunRenderTool, RendersASequenceOfTheTestCard) {
+    test::TempDir dir;
+    const std::string tool = (test::binaryDir() / "beadrun-render").string();
+    const std::string out = (dir.path() / "frame_%02d.png").string();
+    const std::string command = "\"" + tool + "\" --size 48x32 --frames 3 --out \"" + out + "\" 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const host::Image card = host::makeTestCard(48, 32);
+    for (int i = 0; i < 3; ++i) {
+        host::Image frame;
+        std::string error;
+        ASSERT_TRUE(host::readPng(framePath(out, i), &frame, &error)) << error;
+        EXPECT_TRUE(frame.rgba == card.rgba) << i;
+    }
+    EXPECT_NE(std::system(("\"" + tool + "\" --set \"No Such=1\" --out \"" + out + "\" 2>/dev/null").c_str()), 0);
+}
+
+}  // namespace
+}  // namespace fx::tools

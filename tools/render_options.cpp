@@ -1,0 +1,135 @@
+#include "tools/render_options.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace fx::tools {
+
+namespace {
+
+// Largest render side in pixels: beyond any output a host drives, and small enough that a typo
+// cannot ask for gigabytes.
+constexpr int kMaxSide = 16384;
+// Upper bound of --frames: about 4.6 hours at 60 frames per second.
+constexpr int kMaxFrames = 1000000;
+
+template <typename T>
+bool parseNumber(const std::string& text, T* value) {
+    const char* end = text.data() + text.size();
+    const auto r = std::from_chars(text.data(), end, *value);
+    return !text.empty() && r.ec == std::errc() && r.ptr == end;
+}
+
+bool parseSize(const std::string& text, int* width, int* height) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return false;
+    int w = 0, h = 0;
+    if (!parseNumber(text.substr(0, x), &w) || !parseNumber(text.substr(x + 1), &h)) return false;
+    if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return false;
+    *width = w;
+    *height = h;
+    return true;
+}
+
+// Position and length of "%d" or "%0Nd" in pattern; npos when absent.
+size_t placeholder(const std::string& pattern, size_t* length) {
+    for (size_t i = pattern.find('%'); i != std::string::npos; i = pattern.find('%', i + 1)) {
+        size_t j = i + 1;
+        while (j < pattern.size() && pattern[j] >= '0' && pattern[j] <= '9') ++j;
+        if (j < pattern.size() && pattern[j] == 'd' && j - i <= 4) {
+            *length = j - i + 1;
+            return i;
+        }
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+const char* renderUsage() {
+    return "usage: beadrun-render [options]\n"
+           "  --size WxH        render size in pixels (default 640x360)\n"
+           "  --input FILE.png  input image (default: a generated test card)\n"
+           "  --set Name=value  parameter by name: a number or an option's text (repeatable)\n"
+           "  --frames N        frames to render (default 1)\n"
+           "  --fps F           frame rate of the clock (default 60)\n"
+           "  --bpm B           host tempo; the bar phase follows it (default 120)\n"
+           "  --out FILE.png    output; a %d (or %05d) is replaced by the frame number (default beadrun.png)\n"
+           "                    without one, only the last frame is written\n"
+           "  --plugin PATH     plugin file (default: Beadrun.so beside this program)\n";
+}
+
+bool parseRenderOptions(int argc, const char* const* argv, RenderOptions* o, std::string* error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            o->help = true;
+            continue;
+        }
+        if (i + 1 >= argc) {
+            *error = arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unknown argument " + arg;
+            return false;
+        }
+        const std::string value = argv[++i];
+        if (arg == "--size") {
+            if (!parseSize(value, &o->width, &o->height)) {
+                *error = "--size takes WxH with sides 1.." + std::to_string(kMaxSide) + ", not \"" + value + "\"";
+                return false;
+            }
+        } else if (arg == "--input") {
+            o->input = value;
+        } else if (arg == "--set") {
+            if (value.find('=') == std::string::npos) {
+                *error = "--set takes Name=value, not \"" + value + "\"";
+                return false;
+            }
+            o->sets.push_back(value);
+        } else if (arg == "--frames") {
+            if (!parseNumber(value, &o->frames) || o->frames < 1 || o->frames > kMaxFrames) {
+                *error = "--frames takes a whole number 1.." + std::to_string(kMaxFrames);
+                return false;
+            }
+        } else if (arg == "--fps") {
+            if (!parseNumber(value, &o->fps) || !std::isfinite(o->fps) || o->fps <= 0.0 || o->fps > 1000.0) {
+                *error = "--fps takes a number above 0 and up to 1000";
+                return false;
+            }
+        } else if (arg == "--bpm") {
+            if (!parseNumber(value, &o->bpm) || !std::isfinite(o->bpm) || o->bpm <= 0.0 || o->bpm >= 1000.0) {
+                *error = "--bpm takes a number above 0 and below 1000";
+                return false;
+            }
+        } else if (arg == "--out") {
+            o->out = value;
+        } else if (arg == "--plugin") {
+            o->plugin = value;
+        } else {
+            *error = "unknown option " + arg;
+            return false;
+        }
+    }
+    if (o->out.empty()) {
+        *error = "--out must name a file";
+        return false;
+    }
+    return true;
+}
+
+bool hasFramePlaceholder(const std::string& pattern) {
+    size_t length = 0;
+    return placeholder(pattern, &length) != std::string::npos;
+}
+
+std::string framePath(const std::string& pattern, int frame) {
+    size_t length = 0;
+    const size_t at = placeholder(pattern, &length);
+    if (at == std::string::npos) return pattern;
+    const std::string format = pattern.substr(at, length);
+    char number[32];
+    std::snprintf(number, sizeof number, format.c_str(), frame);
+    return pattern.substr(0, at) + number + pattern.substr(at + length);
+}
+
+}  // namespace fx::tools

@@ -1,0 +1,32 @@
+#pragma once
+// Command line of beadrun-render.
+#include <string>
+#include <vector>
+
+namespace fx::tools {
+
+struct RenderOptions {
+    int width = 640;             // render size in pixels
+    int height = 360;
+    std::string input;           // PNG file; empty: the generated test card
+    std::vector<std::string> sets;  // "Name=value", applied in order before the first frame
+    int frames = 1;
+    double fps = 60.0;           // frames per second of the effect's clock and the host time
+    double bpm = 120.0;          // host tempo; the bar phase follows it (4 beats per bar)
+    std::string out = "beadrun.png";  // a "%d" (or "%05d") is replaced by the frame number from 0
+    std::string plugin;          // empty: Beadrun.so beside the executable
+    bool help = false;
+};
+
+// Parses argv; false with a message in error on a bad option or value.
+bool parseRenderOptions(int argc, const char* const* argv, RenderOptions* options, std::string* error);
+
+// The usage text.
+const char* renderUsage();
+
+// out with its frame-number placeholder filled in; out itself when it has none.
+std::string framePath(const std::string& pattern, int frame);
+// Whether the pattern holds a frame-number placeholder.
+bool hasFramePlaceholder(const std::string& pattern);
+
+}  // namespace fx::tools
