@@ -206,7 +206,8 @@ TEST_F(FaultPresetFiles, DeletedThenRestored) {
 TEST_F(FaultPresetFiles, RewrittenWhileBeingRead) {
     publishGood();
     const std::string versions[2] = {preset(1), preset(4)};
-    const fx::SliceSet full[2] = {parsed(versions[0]), parsed(versions[1])};
+    fx::SliceSet full[2] = {parsed(versions[0]), parsed(versions[1])};
+    for (fx::SliceSet& s : full) s.sourcePath = good.string();
 
     std::atomic<bool> stop{false};
     std::atomic<int> torn{0};
@@ -249,7 +250,8 @@ TEST_F(FaultPresetFiles, RewrittenWhileBeingRead) {
     checker.join();
     EXPECT_EQ(torn.load(), 0);
     EXPECT_GT(snapshots.load(), 0);
-    EXPECT_TRUE(fx::sameContent(*store.snapshot(), full[1]));
+    const fx::SliceSetHandle last = store.snapshot();
+    EXPECT_TRUE(fx::sameContent(*last, full[1])) << last->slices.size() << " slices, file of " << fs::file_size(good) << " bytes";
 }
 
 // ---- "Preset File" naming something that is not a preset ----
