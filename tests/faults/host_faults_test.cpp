@@ -28,23 +28,25 @@ using fx::test::RawHost;
 // Keeps discovery inside an empty temporary home: the slices are the full frame.
 class FaultHost : public ::testing::Test {
 protected:
-    // Opens the host; skips (fails under CI) without a GL context.
-    bool open() {
-        std::string why;
-        if (host.tryOpen(&why)) return true;
-        if (why.rfind("no GL context", 0) == 0 && !test::ciMode()) GTEST_SKIP() << why;
-        else ADD_FAILURE() << why;
-        return false;
-    }
     test::HomeFolder home;
     RawHost host;
 };
+
+// Opens the host; skips (fails under CI) without a GL context.
+#define FX_OPEN_HOST()                                                                              \
+    do {                                                                                            \
+        std::string why_;                                                                           \
+        if (!host.tryOpen(&why_)) {                                                                 \
+            if (why_.rfind("no GL context", 0) == 0 && !::fx::test::ciMode()) GTEST_SKIP() << why_; \
+            FAIL() << why_;                                                                         \
+        }                                                                                           \
+    } while (0)
 
 // Three host threads send values, texts and events to every parameter, and read values and display
 // texts back, while the GL thread runs frames. Values include NaN, infinities and out-of-range
 // numbers; texts include the empty text and 5000 bytes.
 TEST_F(FaultHost, ParametersFromSeveralThreadsDuringFrames) {
-    if (!open()) return;
+    FX_OPEN_HOST();
     const uint32_t count = uint32_t(host.report.params.size());
     ASSERT_EQ(count, 40u);
 
@@ -107,7 +109,7 @@ TEST_F(FaultHost, ParametersFromSeveralThreadsDuringFrames) {
 // A host that never calls FF_SET_TIME or FF_SET_BEATINFO: the plugin keeps its own clock and a
 // tempo of 120, and draws every frame.
 TEST_F(FaultHost, NeverSendsTimeOrBeat) {
-    if (!open()) return;
+    FX_OPEN_HOST();
     std::vector<std::string> differences;
     for (int f = 0; f < 20; ++f) EXPECT_EQ(host.frame(&differences), FF_SUCCESS) << "frame " << f;
     EXPECT_TRUE(differences.empty()) << differences.front();
@@ -116,7 +118,7 @@ TEST_F(FaultHost, NeverSendsTimeOrBeat) {
 
 // Beats that make no sense: NaN, infinite and negative tempos, phases outside 0..1.
 TEST_F(FaultHost, NonsenseTimeAndBeat) {
-    if (!open()) return;
+    FX_OPEN_HOST();
     const float bpms[] = {NAN, INFINITY, -120.0f, 0.0f, 1e30f, 128.0f};
     const float phases[] = {NAN, -INFINITY, -5.0f, 1.0f, 37.5f, 0.5f};
     const double times[] = {NAN, -1.0, 1e300, 0.0, INFINITY, 2.0};
@@ -134,7 +136,7 @@ TEST_F(FaultHost, NonsenseTimeAndBeat) {
 // value). The plugin clears them first, so that its own checks are not confused, draws as
 // usual and leaves no error behind.
 TEST_F(FaultHost, GlErrorsLeftByTheHostBeforeAFrame) {
-    if (!open()) return;
+    FX_OPEN_HOST();
     std::vector<std::string> differences;
     ASSERT_EQ(host.frame(&differences), FF_SUCCESS);
     for (int f = 0; f < 5; ++f) {
