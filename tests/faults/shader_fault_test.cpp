@@ -87,15 +87,18 @@ TEST(FaultShader, EffectShaderThatFailsToBuildPassesTheInputThrough) {
 
     // The effect's fragment shaders are the ones that read the edge texture; the copy pass's does
     // not, so it keeps working.
-    int broken = 0;
+    int broken = 0, fragmentShaders = 0;
     for (const fs::directory_entry& e : fs::directory_iterator(dumped)) {
         const std::string name = e.path().filename().string();
         if (name.rfind("FS_", 0) != 0) continue;
+        ++fragmentShaders;
         const std::string source = slurp(e.path());
         if (source.find("uEdgeTex") == std::string::npos) continue;
         std::ofstream(replaced / name) << source << "\nthis line is not GLSL;\n";
         ++broken;
     }
+
+    ASSERT_GT(fragmentShaders, 0) << "the driver dumped no shader: the copy pass's at least must be there";
 
     const int second = runChild("MESA_SHADER_READ_PATH", replaced, dir.path() / "broken.rgba");
     ASSERT_EQ(second, kRunOk) << "a frame failed or left GL state behind with a broken shader";
