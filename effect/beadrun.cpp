@@ -33,7 +33,7 @@ FFResult beadrunFactory(CFFGLPlugin** instance) {
 FFResult beadrunDeinitialise() {
     // The host is about to unload the library: its code must not keep running on our worker.
     try {
-        PresetStore::instance().stop();
+        if (PresetStore* store = PresetStore::existing()) store->stop();
     } catch (...) {
     }
     return FF_SUCCESS;

@@ -106,7 +106,7 @@ std::vector<ReaderCase> scanningCases() {
         {.what = "no ScreenSetup fails", .text = "<XmlState><screens><Screen><layers>" + sliceA(), .ok = false,
          .screens = 0},
         {.what = "a UTF-16 text shows no ScreenSetup",
-         .text = std::string("\xFF\xFE<\0S\0c\0r\0e\0e\0n\0S\0e\0t\0u\0p\0/\0>\0", 32), .ok = false, .screens = 0},
+         .text = std::string("\xFF\xFE<\0S\0c\0r\0e\0e\0n\0S\0e\0t\0u\0p\0/\0>\0", 30), .ok = false, .screens = 0},
     };
 }
 
