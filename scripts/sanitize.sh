@@ -37,8 +37,11 @@ case "$mode" in
       if grep -qx "$t" <<<"$available"; then targets+=("$t"); fi
     done
     bash scripts/build.sh --target "${targets[@]}"
+    # The cases that read 48 MiB files run no threads of interest and take minutes under TSan's
+    # instrumented copies; the ASan run covers them.
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j "${JOBS:-2}" \
-      -R '^(PresetStore|ValueExchange|GridUnit|GridShape|Fault)' "$@"
+      -R '^(PresetStore|ValueExchange|GridUnit|GridShape|Fault)' \
+      -E '^FaultPresetFiles\.(ABrokenFileKeepsTheLastGoodSlices|AFileOfExactly48MiBIsStillRead|PresetFileNamingAFolderOrADeviceKeepsTheSlices)$' "$@"
     ;;
   *)
     echo "usage: $0 --asan|--tsan [ctest arguments]" >&2

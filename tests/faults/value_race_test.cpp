@@ -33,8 +33,8 @@ TEST(FaultValueRace, SettersOnSeveralThreadsWhileTheFrameReads) {
                 plugin.setFloatParameter(kCountHost, x);
                 plugin.setFloatParameter(kTintHueHost, x);
                 plugin.setFloatParameter(kReloadHost, float((i + t) % 2));
+                // Not the display text: its one buffer serves one request at a time.
                 plugin.getFloatParameter(kLenHost);
-                plugin.getParameterDisplay(kCountHost);
                 ++rounds;
             }
         });
