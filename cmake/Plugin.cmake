@@ -10,6 +10,9 @@ if(TARGET fx_effect AND TARGET fx_ffgl)
     target_link_options(Beadrun PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
   endif()
   if(WIN32)
-    target_link_options(Beadrun PRIVATE -static-libgcc -static-libstdc++ -Wl,-Bstatic,--whole-archive -lwinpthread -Wl,--no-whole-archive)
+    # The module definition names the two exports exactly (undecorated); -static links libstdc++,
+    # libgcc and winpthread in, so the DLL imports Windows system DLLs only.
+    target_sources(Beadrun PRIVATE "${CMAKE_SOURCE_DIR}/cmake/Beadrun.def")
+    target_link_options(Beadrun PRIVATE -static -Wl,--exclude-all-symbols)
   endif()
 endif()

@@ -1,5 +1,7 @@
 #pragma once
 // The Beadrun effect: animated patterned borders along slices, grid cells or the full frame.
+#include "geometry/slice_geom.h"
+#include "gl/gl_program.h"
 #include "plugin/fx_plugin.h"
 
 namespace fx {
@@ -13,11 +15,20 @@ public:
     void effectRelease() override;
     void effectRender(const FxFrame& frame) override;
 
+    // Advances the three phases by one frame (dt s, beat position in beats).
+    void advancePhases(float dt, double beats);
+
+    SliceGeom geometry;       // outlines, primitives, textures and the band pass
+    GlProgram borderProgram;  // band vertex shader + edge library + border fragment body
     // Pattern shift in periods (-4096..4096), animation phase (< 4096), colour phase [0, 64).
     float marchPhase = 0.0f;
     float animPhase = 0.0f;
     float colourPhase = 0.0f;
 };
+
+// "Color A"/"Color B" (hue, saturation, brightness, alpha in 0..1) as RGBA: the six-sector HSV
+// conversion, alpha passed through.
+void hsbaToRgba(const float hsba[4], float rgba[4]);
 
 // The factory handed to the dispatcher: one new Beadrun through *instance, FF_SUCCESS; FF_FAIL and
 // null when the allocation or construction fails.

@@ -1,14 +1,25 @@
 #pragma once
 // fx::SliceGeom: everything between the geometry request and the band draw. This file holds the
 // CPU-side outputs of the build (units, rings, primitives); render px, origin bottom-left, y up.
+#include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "geometry/edge_prim.h"
 #include "geometry/geom_request.h"
+#include "geometry/cell_grid.h"
+#include "geometry/quad_box.h"
+#include "gl/gl_instance_buffer.h"
+#include "gl/gl_texture.h"
 #include "slices/slice_set.h"
 
 namespace fx {
+
+struct GlProgram;
+
+// Neighbours kept per primitive: the bound of the shader's ownership loop.
+constexpr int32_t kMaxNeighbours = 32;
 
 class SliceGeom {
 public:
@@ -21,6 +32,72 @@ public:
     std::vector<int32_t> primitiveRing;               // per primitive, its ring number
     std::vector<UnitInfo> units;                      // per unit, also units without a ring
     int32_t primitiveCount = 0;
+
+    // ---- Pattern layout, cell grids, textures, band pass and the update cache ----------------
+    // CPU parts (layoutBands, gridUnit, fillEdgeTexels) live in fx_geometry and call no GL; the
+    // GL parts (writeEdges, uploadGrid, uploadBands, drawBands, initGL, update, releaseGL) live in
+    // fx_geometry_gl.
+    using QuadBox = ::fx::QuadBox;
+
+    // Quad boxes and neighbour lists of every primitive. Does not upload: update() follows it
+    // with uploadBands() and uploadGrid().
+    void layoutBands(float ri, float ro);
+    // Cell grid of the complex unit run first .. last - 1; false (nothing changed) when declined.
+    bool gridUnit(int32_t first, int32_t last, std::vector<QuadBox>& boxes);
+    // Pattern fit and the 64 floats of every primitive (edge texture layout, geometry/edge_texels.h)
+    // into texels, resized to the whole texture and zeroed first. Answers the rows to upload.
+    int32_t fillEdgeTexels(const GeomRequest& request, std::vector<float>& texels) const;
+
+    // GL side, on the host's GL thread with the context current.
+    void initGL();
+    // Runs each stage whose key changed (or that follows a stage that ran), with the slice set
+    // snapshot taken from the process's preset store for the length of the call.
+    void update(const GeomRequest& request);
+    // The same with a snapshot chosen by the caller (may be null): the seam for tests and tools
+    // that bring their own slice set.
+    void update(const GeomRequest& request, const SliceSetHandle& snapshot);
+    void releaseGL();
+    void writeEdges(const GeomRequest& request);
+    void uploadGrid();
+    void uploadBands();
+    // Draws every band with the program the caller made current; edgeUnit is the texture unit
+    // of the edge texture (the grid textures take units 5, 6 and 7).
+    void drawBands(GlProgram& program, int32_t edgeUnit);
+
+    std::vector<int32_t> neighbours;      // kMaxNeighbours per primitive, nearest first, -1 beyond
+    std::vector<int32_t> neighbourCount;  // per primitive, 0 .. kMaxNeighbours
+    std::vector<QuadBox> quadBoxes;       // per primitive, after the last layout (shrunk by grids)
+    std::vector<float> bandInstances;     // kBandInstanceFloats per primitive, as uploaded
+
+    std::string geometryKey;  // key of the build stage
+    std::string reachKey;     // key of the layout stage
+    std::string patternKey;   // key of the edge texture stage
+
+    GlTexture edgeTex;  // uEdgeTex, 256 x 512 RGBA32F
+    GlTexture gridTex;  // uGridTex, 256 x 8 RGBA32F
+    GlTexture cellTex;  // uCellTex, 2048 wide RG32F
+    GlTexture listTex;  // uListTex, 2048 wide R32F
+
+    std::array<float, kMaxGridUnits * kUnitGridFloats> gridRecords{};  // UnitGrid per unit index
+    std::vector<float> cellTable;            // first entry, entry count; per cell of all grids
+    std::vector<float> listTable;            // primitive index; per list entry
+    int32_t gridUnits = 0;                   // units that got a grid in the last layout
+    int32_t gridCells = 0;                   // cells of all grids of the last layout
+    int32_t gridUnitsAtUpload = 0;           // gridUnits at the last uploadGrid
+
+    GlInstanceBuffer bandBuffer;  // band vertex array and its instance buffer
+    int32_t renderW = 0;          // viewW of the last update that got past its checks
+    int32_t renderH = 0;          // viewH of the same update
+
+    // Worker threads for large grids: 0 takes the hardware's count; tests and benchmarks pin it.
+    int32_t gridThreads = 0;
+    // How often each stage of update ran, so that tests see the cache without timing it.
+    struct StageRuns {
+        int64_t build = 0;
+        int64_t layout = 0;
+        int64_t edges = 0;
+    };
+    StageRuns stageRuns;
 };
 
 }  // namespace fx

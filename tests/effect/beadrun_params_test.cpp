@@ -21,8 +21,6 @@ TEST(BeadrunParams, FortyHostParametersInRowOrder) {
     EXPECT_EQ(b.texts[kRowPresetFile], "");
     EXPECT_EQ(b.param(10)->elements.size(), 64u);
     EXPECT_EQ(b.param(10)->elements[8].name, "Dash Dot");
-    // The effect declines to build until its drawing exists.
-    EXPECT_FALSE(b.effectBuild());
 }
 
 TEST(BeadrunParams, FactoryMakesAnInstance) {

@@ -33,8 +33,8 @@ Image distinctImage(int w, int h) {
 
 class FrameDriverTest : public test::GlTest {};
 
-// With the effect still declining to build, every frame is the input passed through unchanged,
-// whether or not the input texture is larger than its image.
+// With "FX Opacity" 0 the effect draws its source copy and an invisible border, so every frame is
+// the input unchanged, whether or not the input texture is larger than its image.
 TEST_F(FrameDriverTest, HundredFramesPassTheInputThroughAndLeaveTheDefaultState) {
     struct Case { const char* what; int hardwareWidth, hardwareHeight; bool askRanges; };
     const Case cases[] = {{"texture of the image's size", 0, 0, true},
@@ -45,6 +45,7 @@ TEST_F(FrameDriverTest, HundredFramesPassTheInputThroughAndLeaveTheDefaultState)
         FrameDriver driver;
         std::string error;
         ASSERT_TRUE(driver.load(pluginPath(), c.askRanges, &error)) << error;
+        ASSERT_TRUE(driver.setFromText("FX Opacity=0", &error)) << error;
         ASSERT_TRUE(driver.instantiate(61, 47, &error)) << error;
         const Image input = distinctImage(61, 47);
         ASSERT_TRUE(driver.setInput(input, c.hardwareWidth, c.hardwareHeight));

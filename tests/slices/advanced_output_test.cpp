@@ -31,6 +31,8 @@ struct ReaderCase {
     std::string presetFile = {};
 };
 
+// "<ScreenSetup/>" saved as UTF-16 with its byte-order mark.
+const char kUtf16Setup[] = "\xFF\xFE<\0S\0c\0r\0e\0e\0n\0S\0e\0t\0u\0p\0/\0>\0";
 const std::vector<float> kSquare = {0, 0, 10, 0, 10, 10, 0, 10};
 
 std::string sliceA() { return layer("Slice", common("A") + square()); }
@@ -106,7 +108,7 @@ std::vector<ReaderCase> scanningCases() {
         {.what = "no ScreenSetup fails", .text = "<XmlState><screens><Screen><layers>" + sliceA(), .ok = false,
          .screens = 0},
         {.what = "a UTF-16 text shows no ScreenSetup",
-         .text = std::string("\xFF\xFE<\0S\0c\0r\0e\0e\0n\0S\0e\0t\0u\0p\0/\0>\0", 30), .ok = false, .screens = 0},
+         .text = std::string(kUtf16Setup, sizeof kUtf16Setup - 1), .ok = false, .screens = 0},
     };
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,27 @@ TEST(AdvancedOutputFixtures, RawNewlineInsideAValueDoesNotDerailTheScan) {
     EXPECT_EQ(set.slices[1].name, "1 - 345 wisdome dome ring 2");
     EXPECT_EQ(set.slices[1].screen, 2);
     EXPECT_EQ(set.slices[1].points, (std::vector<float>{182, 0, 294, 0, 294, 100, 182, 100}));
+}
+
+// Cut and damaged copies of the real files: whatever the reader makes of them keeps the slice set's
+// invariants (and, under the sanitizers, reads nothing outside the text).
+TEST(AdvancedOutputFixtures, DamagedCopiesKeepTheInvariants) {
+    FX_REQUIRE_FIXTURES();
+    std::mt19937 random(20261216);
+    for (const auto& entry : std::filesystem::directory_iterator(fx::test::fixturesDir())) {
+        if (entry.path().extension() != ".xml") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string text = fx::test::readFile(entry.path());
+        for (int round = 0; round < 40; ++round) {
+            std::string damaged = text.substr(0, random() % (text.size() + 1));
+            for (int k = 0; k < 8 && !damaged.empty(); ++k) {
+                const char bytes[] = {'<', '>', '/', '"', '\'', '&', ';', '=', '!', '?', '-', ' ', '\0'};
+                damaged[random() % damaged.size()] = bytes[random() % sizeof bytes];
+            }
+            fx::SliceSet set;
+            if (fx::parseAdvancedOutput(damaged, set)) checkInvariants(set);
+        }
+    }
 }
 
 }  // namespace

@@ -57,13 +57,13 @@ TEST(RenderOptions, BadCommandLinesAreRefused) {
 
 class BeadrunRenderTool : public test::GlTest {};
 
-// The tool writes what the plugin draws; with the effect still declining to build that is the
-// input, here the generated test card, as a sequence of numbered files.
+// The tool writes what the plugin draws; with "FX Opacity" 0 that is the input, here the generated
+// test card, as a sequence of numbered files.
 TEST_F(BeadrunRenderTool, RendersASequenceOfTheTestCard) {
     test::TempDir dir;
     const std::string tool = (test::binaryDir() / "beadrun-render").string();
     const std::string out = (dir.path() / "frame_%02d.png").string();
-    const std::string command = "\"" + tool + "\" --size 48x32 --frames 3 --out \"" + out + "\" 2>/dev/null";
+    const std::string command = "\"" + tool + "\" --size 48x32 --frames 3 --set \"FX Opacity=0\" --out \"" + out + "\" 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const host::Image card = host::makeTestCard(48, 32);
     for (int i = 0; i < 3; ++i) {

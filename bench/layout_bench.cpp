@@ -1,0 +1,152 @@
+// Pattern layout with the cell grid of a joined complex unit, and the edge texture data. Both run
+// only when the geometry, a quantised reach or the pattern changes, but then inside one frame.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "geometry/edge_texels.h"
+#include "geometry/pattern_fit.h"
+#include "geometry/slice_geom.h"
+
+#if BEADRUN_LAYOUT_BENCH_GL
+#include "ffgl/gl_table.h"
+#include "gl/gl_loader.h"
+#include "host/egl_context.h"
+#endif
+
+namespace {
+
+// A window-frame lattice of touching bar slices (cols x rows windows of `pitch` px): joined, one
+// unit with a hole per window, whose primitives see far more than 32 others.
+std::shared_ptr<fx::SliceSet> lattice(int cols, int rows, float pitch, float bar) {
+    auto set = std::make_shared<fx::SliceSet>();
+    set->compWidth = 1920;
+    set->compHeight = 1080;
+    set->screenCount = 1;
+    auto rect = [&](float x, float y, float w, float h) {
+        fx::Slice s;
+        s.name = "Bar " + std::to_string(set->slices.size());
+        s.points = {x, y, x + w, y, x + w, y + h, x, y + h};
+        set->slices.push_back(std::move(s));
+    };
+    const float w = float(cols) * pitch + bar, h = float(rows) * pitch + bar;
+    for (int j = 0; j <= rows; ++j) rect(100, 100 + float(j) * pitch, w, bar);
+    for (int i = 0; i <= cols; ++i) rect(100 + float(i) * pitch, 100, bar, h);
+    return set;
+}
+
+// 1024 octagons of 8 segments: exactly the 8192-primitive limit.
+std::shared_ptr<fx::SliceSet> octagons() {
+    auto set = std::make_shared<fx::SliceSet>();
+    set->compWidth = 1280;
+    set->compHeight = 1280;
+    for (int i = 0; i < 1024; ++i) {
+        const float cx = 20.0f + float(i % 32) * 40.0f, cy = 20.0f + float(i / 32) * 40.0f;
+        fx::Slice s;
+        s.name = "Oct " + std::to_string(i);
+        const float c = 10.6066f;  // 15 px radius at 45 degrees
+        const float pts[16] = {15, 0, c, c, 0, 15, -c, c, -15, 0, -c, -c, 0, -15, c, -c};
+        for (int k = 0; k < 8; ++k) {
+            s.points.push_back(cx + pts[2 * k]);
+            s.points.push_back(cy + pts[2 * k + 1]);
+        }
+        set->slices.push_back(std::move(s));
+    }
+    return set;
+}
+
+fx::GeomRequest request(int32_t w, int32_t h, int32_t merge) {
+    fx::GeomRequest r;
+    r.mode = fx::kModeAdvancedOutput;
+    r.merge = merge;
+    r.period = 40;
+    r.reachIn = 10;
+    r.reachOut = 6;
+    r.viewW = w;
+    r.viewH = h;
+    return r;
+}
+
+// layoutBands (quad boxes, candidates, and gridUnit for the complex unit); arg 0 = grid threads.
+void BM_LayoutJoinedComplexUnit(benchmark::State& state) {
+    const auto set = lattice(16, 10, 24, 4);
+    const fx::GeomRequest r = request(1920, 1080, fx::kMergeJoin);
+    fx::SliceGeom g;
+    g.build(r, set.get());
+    g.gridThreads = int32_t(state.range(0));
+    const float ri = fx::quantiseReach(r.reachIn), ro = fx::quantiseReach(r.reachOut);
+    for (auto _ : state) {
+        g.layoutBands(ri, ro);
+        benchmark::DoNotOptimize(g.listTable.data());
+    }
+    state.counters["primitives"] = double(g.primitiveCount);
+    state.counters["units"] = double(g.units.size());
+    state.counters["gridUnits"] = double(g.gridUnits);
+    state.counters["cells"] = double(g.gridCells);
+    state.counters["entries"] = double(g.listTable.size());
+}
+BENCHMARK(BM_LayoutJoinedComplexUnit)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The worst case of the quadratic candidate search: one joined unit near the 8192-primitive limit.
+void BM_LayoutLargestJoinedUnit(benchmark::State& state) {
+    const auto set = lattice(44, 44, 22, 4);
+    const fx::GeomRequest r = request(1920, 1080, fx::kMergeJoin);
+    fx::SliceGeom g;
+    g.build(r, set.get());
+    g.gridThreads = 2;
+    const float ri = fx::quantiseReach(r.reachIn), ro = fx::quantiseReach(r.reachOut);
+    for (auto _ : state) {
+        g.layoutBands(ri, ro);
+        benchmark::DoNotOptimize(g.listTable.data());
+    }
+    state.counters["primitives"] = double(g.primitiveCount);
+    state.counters["cells"] = double(g.gridCells);
+}
+BENCHMARK(BM_LayoutLargestJoinedUnit)->Unit(benchmark::kMillisecond);
+
+// The CPU half of writeEdges: pattern fit and the 64 floats of each of 8192 primitives.
+void BM_EdgeTexels8192(benchmark::State& state) {
+    const auto set = octagons();
+    const fx::GeomRequest r = request(1280, 1280, fx::kMergeOff);
+    fx::SliceGeom g;
+    g.build(r, set.get());
+    g.layoutBands(fx::quantiseReach(r.reachIn), fx::quantiseReach(r.reachOut));
+    std::vector<float> texels;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(g.fillEdgeTexels(r, texels));
+        benchmark::DoNotOptimize(texels.data());
+    }
+    state.counters["primitives"] = double(g.primitiveCount);
+}
+BENCHMARK(BM_EdgeTexels8192)->Unit(benchmark::kMillisecond);
+
+#if BEADRUN_LAYOUT_BENCH_GL
+// The whole writeEdges of 8192 primitives, upload of all 512 rows included, on a headless context
+// (Mesa llvmpipe here: a GPU driver copies differently).
+void BM_WriteEdges8192(benchmark::State& state) {
+    fx::host::EglContext context;
+    std::string why;
+    if (!context.create(&why) || !fx::loadGL()) {
+        state.SkipWithError(("no GL context: " + why).c_str());
+        return;
+    }
+    const auto set = octagons();
+    const fx::GeomRequest r = request(1280, 1280, fx::kMergeOff);
+    fx::SliceGeom g;
+    g.initGL();
+    g.update(r, set);
+    for (auto _ : state) {
+        g.writeEdges(r);
+        fx::gl.finish();
+    }
+    state.counters["primitives"] = double(g.primitiveCount);
+    g.releaseGL();
+}
+BENCHMARK(BM_WriteEdges8192)->Unit(benchmark::kMillisecond);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,91 @@
+#pragma once
+// Cell grid of a complex unit: a grid of square cells over the unit's bands that lists, for every
+// cell, each primitive that can be the nearest one somewhere in the cell. The shader then compares
+// only those instead of a neighbour list.
+//
+// Coordinates are render px (origin bottom-left, y up). Indices in the cell and list tables are
+// stored as floats because they go to float textures as they are (exact below 2^24).
+#include <cstdint>
+#include <vector>
+
+#include "geometry/quad_box.h"
+
+namespace fx {
+
+// Limits of the grids of one layout.
+inline constexpr int32_t kMaxGridUnits = 1024;         // unit index 0 .. 1023
+inline constexpr int64_t kMaxGridCells = 1048576;      // all grids of one layout together
+// Float texels hold integers exactly only below 2^24; a longer list table would name wrong
+// primitives (and would outgrow the list texture's 8192 rows).
+inline constexpr int64_t kMaxGridListEntries = 16777216;
+inline constexpr int32_t kMaxGridThreads = 8;
+// About this many cells per large unit, whatever its size in px; cells are never below 1 px.
+inline constexpr double kGridCellBudget = 49152.0;
+// Grids of at most this many cells are built on the calling thread alone: starting threads costs
+// more than the work.
+inline constexpr int32_t kGridSingleThreadCells = 4095;
+inline constexpr int32_t kUnitGridFloats = 8;          // floats per UnitGrid record
+
+// One primitive of the unit run, prepared for distance queries.
+struct CellPrim {
+    float a[2], b[2];
+    float centre[2];
+    float dir[2];      // (b - a) / l
+    float normal[2];   // (-dir.y, dir.x), towards the unit's inside
+    float radius;
+    float turn;        // +1 left-turning corner arc, -1 right-turning; 1 for a segment
+    float l;           // chord length, at least 1e-4
+    bool isArc;
+    float box[4];      // minX, minY, maxX, maxY: the chord's end points widened by the bulge
+};
+
+// Distance (px) from (px, py) to the primitive: to the chord for a segment; for an arc, to its
+// circle inside the arc's wedge and to the nearer end point outside it.
+float primDistance(const CellPrim& p, float px, float py);
+
+// Box tree over the primitives of a run; nodes in a flat list with the root first.
+struct BoxNode {
+    float minX, minY, maxX, maxY;  // union of the boxes of its primitives
+    int32_t left, right;           // child node numbers; -1 in a leaf
+    int32_t first, count;          // range of the order list; count 0 in an inner node
+};
+struct BoxTree {
+    std::vector<BoxNode> nodes;
+    std::vector<int32_t> order;  // local primitive numbers 0 .. n - 1
+    void build(const std::vector<CellPrim>& prims);
+};
+
+// Placement of one grid.
+struct GridShape {
+    float originX = 0.0f, originY = 0.0f;  // bottom-left corner of cell (0, 0), px
+    float cellSize = 1.0f;                 // px
+    int32_t columns = 0, rows = 0;
+};
+
+// Grid over the box (least X, least Y) .. (greatest X, greatest Y) of a unit's quads, widened by
+// 1 px on every side. Answers false when the box encloses no area, is not finite, or the grid
+// would need more than maxCells cells.
+bool gridShapeFor(float minX, float minY, float maxX, float maxY, int64_t maxCells, GridShape& out);
+
+// How many threads build a grid: 1 for small grids, else the hardware's count (or the pinned
+// count when pinned > 0) clamped to 1 .. 8, never more than one per row.
+int32_t gridThreadCount(int64_t cells, int32_t rows, int32_t pinned);
+
+// What a grid build adds for one unit run.
+struct CellGridResult {
+    GridShape shape;
+    int32_t firstCell = 0;
+    // Extents per primitive of the run, in its own frame: where it can own pixels at all.
+    std::vector<float> alongMin, alongMax, acrossMin, acrossMax;
+};
+
+// Builds the grid of one run (prims in run order; quads in the same order; firstIndex = list
+// index of the run's first primitive). Appends its cells to cellTable (2 floats each: first
+// entry, entry count) and its entries to listTable (primitive indices in the whole list).
+// threads: 0 = the hardware's count. Declines (false, tables unchanged) for an empty run, quads
+// without area, or grids beyond the cell or entry limits.
+bool buildCellGrid(const std::vector<CellPrim>& prims, const QuadBox* quads, int32_t firstIndex,
+                   int32_t threads, std::vector<float>& cellTable, std::vector<float>& listTable,
+                   CellGridResult& out);
+
+}  // namespace fx

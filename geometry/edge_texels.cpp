@@ -1,0 +1,55 @@
+// SliceGeom::fillEdgeTexels: the pattern fit and the edge texture data (layout in edge_texels.h).
+#include "geometry/edge_texels.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "geometry/pattern_fit.h"
+#include "geometry/slice_geom.h"
+
+namespace fx {
+
+int32_t SliceGeom::fillEdgeTexels(const GeomRequest& request, std::vector<float>& texels) const {
+    texels.assign(size_t(kEdgeTexFloats), 0.0f);
+    const int32_t n = std::min<int32_t>(int32_t(primitives.size()), kMaxPrimitives);
+
+    std::vector<float> len(static_cast<size_t>(n));
+    std::vector<int32_t> side(static_cast<size_t>(n)), ringFirst(static_cast<size_t>(n)),
+        ringOf(static_cast<size_t>(n), -1);
+    for (int32_t i = 0; i < n; ++i) {
+        const EdgePrim& p = primitives[size_t(i)];
+        len[size_t(i)] = p.len;
+        side[size_t(i)] = p.side;
+        ringFirst[size_t(i)] = p.ringFirst;
+        if (size_t(i) < primitiveRing.size()) ringOf[size_t(i)] = primitiveRing[size_t(i)];
+    }
+    PatternFit fit;
+    fitPattern(ringSideLengths, len.data(), side.data(), ringOf.data(), ringFirst.data(), n,
+               request.period, request.fit, fit);
+
+    for (int32_t k = 0; k < n; ++k) {
+        const EdgePrim& p = primitives[size_t(k)];
+        const int32_t ring = ringOf[size_t(k)];
+        const bool ringKnown = ring >= 0 && size_t(ring) < ringSideLengths.size();
+        const float ringN = ringKnown ? fit.ringN[size_t(ring)] : 0.0f;
+        const float sides = ringKnown ? float(ringSideLengths[size_t(ring)].size()) : 0.0f;
+        const int32_t count = size_t(k) < neighbourCount.size() ? neighbourCount[size_t(k)] : 0;
+
+        float* t = &texels[size_t(k) * kEdgeFloatsPerPrim];
+        const float head[6][4] = {
+            {p.a.x, p.a.y, p.b.x, p.b.y},
+            {p.s0, p.len, fit.countAtStart[size_t(k)], fit.count[size_t(k)]},
+            {float(p.prev), float(p.next), float(p.flags), float(count)},
+            {p.ringLen, ringN, float(p.side), sides},
+            {p.centre.x, p.centre.y, p.isArc ? p.radius : 0.0f, p.turn},
+            {p.mitreStart, p.mitreEnd, 0.0f, 0.0f},
+        };
+        std::memcpy(t, head, sizeof head);
+        float* list = t + kEdgeNeighbourTexel * 4;
+        for (int32_t m = 0; m < kMaxNeighbours; ++m)
+            list[m] = m < count ? float(neighbours[size_t(k) * kMaxNeighbours + size_t(m)]) : -1.0f;
+    }
+    return edgeRowsFor(n);
+}
+
+}  // namespace fx

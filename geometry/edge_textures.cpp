@@ -1,0 +1,50 @@
+// SliceGeom::writeEdges and SliceGeom::uploadGrid: the four float textures of the band shader
+// (texel layouts in edge_texels.h).
+#include <algorithm>
+#include <vector>
+
+#include "ffgl/gl_table.h"
+#include "geometry/edge_texels.h"
+#include "geometry/slice_geom.h"
+
+namespace fx {
+
+void SliceGeom::writeEdges(const GeomRequest& request) {
+    std::vector<float> texels;
+    const int32_t rows = fillEdgeTexels(request, texels);
+    if (edgeTex.id == 0) return;
+    // Only the rows holding primitives go up; no shader index reaches the rows beyond them.
+    const int32_t upload = std::min(rows, std::min(edgeTex.height, kEdgeTexHeight));
+    gl.bindTexture(GL_TEXTURE_2D, edgeTex.id);
+    gl.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kEdgeTexWidth, upload, GL_RGBA, GL_FLOAT, texels.data());
+    gl.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    gl.bindTexture(GL_TEXTURE_2D, 0);
+}
+
+void SliceGeom::uploadGrid() {
+    // Nothing to show and nothing to clear: the textures stay as they are.
+    if (gridTex.id != 0 && gridUnits == 0 && gridUnitsAtUpload == 0) return;
+    gridUnitsAtUpload = gridUnits;
+
+    gridTex.create(kGridTexWidth, kGridTexHeight, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE,
+                   gridRecords.data(), GL_RGBA, GL_FLOAT);
+    gl.bindTexture(GL_TEXTURE_2D, 0);
+
+    const int64_t cells = int64_t(cellTable.size() / 2);
+    const int32_t cellRows = rows2048(cells);
+    std::vector<float> cellData(size_t(cellRows) * kCellTexWidth * 2, 0.0f);
+    std::copy(cellTable.begin(), cellTable.end(), cellData.begin());
+    cellTex.create(kCellTexWidth, cellRows, GL_RG32F, GL_NEAREST, GL_CLAMP_TO_EDGE, cellData.data(),
+                   GL_RG, GL_FLOAT);
+    gl.bindTexture(GL_TEXTURE_2D, 0);
+
+    const int32_t listRows = rows2048(int64_t(listTable.size()));
+    std::vector<float> listData(size_t(listRows) * kListTexWidth, 0.0f);
+    std::copy(listTable.begin(), listTable.end(), listData.begin());
+    listTex.create(kListTexWidth, listRows, GL_R32F, GL_NEAREST, GL_CLAMP_TO_EDGE, listData.data(),
+                   GL_RED, GL_FLOAT);
+    gl.bindTexture(GL_TEXTURE_2D, 0);
+}
+
+}  // namespace fx

@@ -1,0 +1,272 @@
+// layoutBands: quad boxes, neighbour candidates, complex unit detection and band instances.
+#include "geometry/pattern_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "geometry/band_instance.h"
+#include "geometry/slice_geom.h"
+
+namespace fx {
+
+namespace {
+
+// Every quad reaches this far beyond its reach on all four sides, px, so that anti-aliased edges
+// and the one-pixel soft steps of the shading are not cut off.
+constexpr float kQuadMargin = 1.5f;
+// Mitred ends of sharp joints reach at most this many reach lengths beyond the chord's end.
+constexpr float kMaxMitreReach = 2.5f;
+// Guards of degenerate chords: least chord length (px) and squared length (px²).
+constexpr float kMinChord = 1e-4f;
+constexpr float kMinChord2 = 1e-8f;
+// Extra search distance around a primitive before the exact gap test, px.
+constexpr float kSearchSlack = 64.0f;
+// Rounding allowance of the box-gap shortcut, px: far above float error at render sizes, far
+// below any distance that matters.
+constexpr float kBoxGapMargin = 0.01f;
+
+float pointToChord(Vec2 p, Vec2 a, Vec2 b) {
+    const Vec2 e = b - a;
+    float t = dot(p - a, e) / std::max(dot(e, e), kMinChord2);
+    t = std::clamp(t, 0.0f, 1.0f);
+    return length(a + t * e - p);
+}
+
+bool strictlyOpposite(float c1, float c2) { return (c1 > 0.0f && c2 < 0.0f) || (c1 < 0.0f && c2 > 0.0f); }
+
+struct Box {
+    float minX, minY, maxX, maxY;
+};
+Box chordBox(const EdgePrim& p) {
+    return {std::min(p.a.x, p.b.x), std::min(p.a.y, p.b.y), std::max(p.a.x, p.b.x),
+            std::max(p.a.y, p.b.y)};
+}
+float boxGap(const Box& x, const Box& y) {
+    const float dx = std::max({x.minX - y.maxX, y.minX - x.maxX, 0.0f});
+    const float dy = std::max({x.minY - y.maxY, y.minY - x.maxY, 0.0f});
+    return std::sqrt(dx * dx + dy * dy);
+}
+bool meets(const Box& x, const Box& y) {
+    return x.minX <= y.maxX && y.minX <= x.maxX && x.minY <= y.maxY && y.minY <= x.maxY;
+}
+
+// Side of the buckets that sort a run's chord boxes by place, px: about the size of a search box
+// (candidate radius plus the 64 px slack), so that a search visits a few buckets.
+constexpr float kBucketSize = 128.0f;
+// At most this many buckets per axis, so a huge run costs no more than 64 K bucket heads.
+constexpr int32_t kMaxBucketsPerAxis = 256;
+
+// The chord boxes of one unit run filed into a coarse grid of buckets (a box goes into every
+// bucket it overlaps), so that the candidate search looks only at primitives near the search box
+// instead of the whole run. Which primitives become candidates is still decided by the exact box
+// and gap tests, so the result is that of a search over the whole run.
+class ChordBuckets {
+public:
+    // False when some box is not finite: the caller then searches the whole run.
+    bool build(const std::vector<Box>& boxes, int32_t first, int32_t last) {
+        float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+        for (int32_t i = first; i < last; ++i) {
+            const Box& b = boxes[size_t(i)];
+            if (!std::isfinite(b.minX) || !std::isfinite(b.minY) || !std::isfinite(b.maxX) || !std::isfinite(b.maxY))
+                return false;
+            minX = std::min(minX, b.minX);
+            minY = std::min(minY, b.minY);
+            maxX = std::max(maxX, b.maxX);
+            maxY = std::max(maxY, b.maxY);
+        }
+        originX_ = minX;
+        originY_ = minY;
+        cols_ = std::clamp(int32_t(std::ceil((maxX - minX) / kBucketSize)), 1, kMaxBucketsPerAxis);
+        rows_ = std::clamp(int32_t(std::ceil((maxY - minY) / kBucketSize)), 1, kMaxBucketsPerAxis);
+        cellW_ = std::max(kBucketSize, (maxX - minX) / float(cols_));
+        cellH_ = std::max(kBucketSize, (maxY - minY) / float(rows_));
+        heads_.assign(size_t(cols_) * size_t(rows_) + 1, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            if (pass == 1) {
+                for (size_t k = 1; k < heads_.size(); ++k) heads_[k] += heads_[k - 1];
+                items_.resize(size_t(heads_.back()));
+                fill_.assign(heads_.begin(), heads_.end() - 1);
+            }
+            for (int32_t i = first; i < last; ++i) {
+                int32_t c0, r0, c1, r1;
+                span(boxes[size_t(i)], c0, r0, c1, r1);
+                for (int32_t r = r0; r <= r1; ++r) {
+                    for (int32_t c = c0; c <= c1; ++c) {
+                        const size_t b = size_t(r) * size_t(cols_) + size_t(c);
+                        if (pass == 0) ++heads_[b + 1];
+                        else items_[size_t(fill_[b]++)] = i;
+                    }
+                }
+            }
+        }
+        return true;
+    }
+    // Calls f(w) once for every primitive filed in a bucket that the box overlaps.
+    template <class F>
+    void visit(const Box& box, int32_t stamp, std::vector<int32_t>& seen, F&& f) const {
+        int32_t c0, r0, c1, r1;
+        span(box, c0, r0, c1, r1);
+        for (int32_t r = r0; r <= r1; ++r) {
+            for (int32_t c = c0; c <= c1; ++c) {
+                const size_t b = size_t(r) * size_t(cols_) + size_t(c);
+                for (int32_t k = heads_[b]; k < heads_[b + 1]; ++k) {
+                    const int32_t w = items_[size_t(k)];
+                    if (seen[size_t(w)] == stamp) continue;
+                    seen[size_t(w)] = stamp;
+                    f(w);
+                }
+            }
+        }
+    }
+
+private:
+    void span(const Box& b, int32_t& c0, int32_t& r0, int32_t& c1, int32_t& r1) const {
+        auto col = [&](float x) {
+            return int32_t(std::clamp(std::floor((x - originX_) / cellW_), 0.0f, float(cols_ - 1)));
+        };
+        auto row = [&](float y) {
+            return int32_t(std::clamp(std::floor((y - originY_) / cellH_), 0.0f, float(rows_ - 1)));
+        };
+        c0 = col(b.minX);
+        c1 = col(b.maxX);
+        r0 = row(b.minY);
+        r1 = row(b.maxY);
+    }
+    float originX_ = 0, originY_ = 0, cellW_ = 1, cellH_ = 1;
+    int32_t cols_ = 1, rows_ = 1;
+    std::vector<int32_t> heads_, fill_, items_;
+};
+
+struct Candidate {
+    float gap;
+    int32_t index;
+};
+bool nearerFirst(const Candidate& x, const Candidate& y) {
+    return x.gap < y.gap || (x.gap == y.gap && x.index < y.index);
+}
+
+}  // namespace
+
+BandReach bandReach(const EdgePrim& p, const UnitInfo* unit, float ri, float ro) {
+    float d = std::min(p.reachInside, ri);
+    if (unit) d = std::min(d, 0.5f * std::min(unit->max.x - unit->min.x, unit->max.y - unit->min.y) + 2.0f);
+    d = std::max(d, 0.0f);
+    BandReach r{d, 0.0f, 0.0f};
+    if (p.isArc) {
+        r.rs = r.re = kQuadMargin + std::max(ro, d);
+    } else {
+        r.rs = kQuadMargin + std::min(std::fabs(p.mitreStart), kMaxMitreReach) * (p.mitreStart >= 0.0f ? ro : d);
+        r.re = kQuadMargin + std::min(std::fabs(p.mitreEnd), kMaxMitreReach) * (p.mitreEnd >= 0.0f ? ro : d);
+    }
+    return r;
+}
+
+QuadBox quadBoxOf(const EdgePrim& p, const BandReach& r, float ro) {
+    const float l = std::max(length(p.b - p.a), kMinChord);
+    return {-r.rs, l + r.re, -(ro + kQuadMargin + p.bulge), r.d + kQuadMargin + p.bulge};
+}
+
+float candidateRadius(const EdgePrim& p, const BandReach& r, float ro) {
+    const float e = std::max(ro, r.d) + kQuadMargin + p.bulge;
+    const float m = std::max(r.rs, r.re);
+    return 2.0f * std::sqrt(e * e + m * m) + 2.0f;
+}
+
+float chordGap(const EdgePrim& s, const EdgePrim& w) {
+    const Vec2 es = s.b - s.a, ew = w.b - w.a;
+    const bool cross1 = strictlyOpposite(cross(es, w.a - s.a), cross(es, w.b - s.a));
+    const bool cross2 = strictlyOpposite(cross(ew, s.a - w.a), cross(ew, s.b - w.a));
+    float dist = 0.0f;
+    if (!(cross1 && cross2)) {
+        dist = std::min(std::min(pointToChord(w.a, s.a, s.b), pointToChord(w.b, s.a, s.b)),
+                        std::min(pointToChord(s.a, w.a, w.b), pointToChord(s.b, w.a, w.b)));
+    }
+    return std::max(dist - s.bulge - w.bulge, 0.0f);
+}
+
+void SliceGeom::layoutBands(float ri, float ro) {
+    const int32_t n = int32_t(primitives.size());
+    neighbours.assign(size_t(n) * kMaxNeighbours, -1);
+    neighbourCount.assign(size_t(n), 0);
+
+    std::vector<BandReach> reach(static_cast<size_t>(n));
+    quadBoxes.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const EdgePrim& p = primitives[size_t(i)];
+        const UnitInfo* u = (p.unit >= 0 && size_t(p.unit) < units.size()) ? &units[size_t(p.unit)] : nullptr;
+        reach[size_t(i)] = bandReach(p, u, ri, ro);
+        quadBoxes[size_t(i)] = quadBoxOf(p, reach[size_t(i)], ro);
+    }
+
+    gridUnits = 0;
+    gridCells = 0;
+    gridRecords.fill(0.0f);
+    cellTable.clear();
+    listTable.clear();
+
+    std::vector<Candidate> found;
+    ChordBuckets buckets;
+    std::vector<int32_t> seen(static_cast<size_t>(n), -1);
+    std::vector<Box> boxes(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) boxes[size_t(i)] = chordBox(primitives[size_t(i)]);
+
+    for (int32_t first = 0; first < n;) {
+        const int32_t unit = primitives[size_t(first)].unit;
+        int32_t last = first + 1;
+        while (last < n && primitives[size_t(last)].unit == unit) ++last;
+
+        const bool bucketed = buckets.build(boxes, first, last);
+        bool complex = false;
+        for (int32_t s = first; s < last; ++s) {
+            const EdgePrim& ps = primitives[size_t(s)];
+            const float R = candidateRadius(ps, reach[size_t(s)], ro);
+            const float grow = ps.bulge + R + kSearchSlack;
+            const Box& own = boxes[size_t(s)];
+            const Box search{own.minX - grow, own.minY - grow, own.maxX + grow, own.maxY + grow};
+            found.clear();
+            auto consider = [&](int32_t w) {
+                if (w == s || !meets(boxes[size_t(w)], search)) return;
+                const EdgePrim& pw = primitives[size_t(w)];
+                // Two chords are never closer than their boxes: a box gap beyond the radius
+                // (with a margin for rounding) settles it without the four distances.
+                if (boxGap(own, boxes[size_t(w)]) - ps.bulge - pw.bulge > R + kBoxGapMargin) return;
+                const float gap = chordGap(ps, pw);
+                if (gap <= R) found.push_back({gap, w});
+            };
+            // A search box that is not finite (an unbounded reach) meets everything: whole run.
+            if (bucketed && std::isfinite(search.minX) && std::isfinite(search.minY) &&
+                std::isfinite(search.maxX) && std::isfinite(search.maxY)) {
+                buckets.visit(search, s, seen, consider);
+            } else {
+                for (int32_t w = first; w < last; ++w) consider(w);
+            }
+            if (found.size() > size_t(kMaxNeighbours)) complex = true;
+            // Only the nearest 32 are ever used; the rest need no order.
+            const size_t keep = std::min(found.size(), size_t(kMaxNeighbours));
+            std::partial_sort(found.begin(), found.begin() + std::ptrdiff_t(keep), found.end(), nearerFirst);
+            int32_t* list = &neighbours[size_t(s) * kMaxNeighbours];
+            for (size_t k = 0; k < keep; ++k) list[k] = found[k].index;
+            neighbourCount[size_t(s)] = int32_t(keep);
+        }
+        // A built grid replaces the run's neighbour lists (gridUnit empties them); a declined one
+        // leaves the 32 nearest candidates in place.
+        if (complex) gridUnit(first, last, quadBoxes);
+        first = last;
+    }
+
+    bandInstances.assign(size_t(n) * kBandInstanceFloats, 0.0f);
+    for (int32_t i = 0; i < n; ++i) {
+        const BandInstance b = makeBandInstance(primitives[size_t(i)], i, quadBoxes[size_t(i)]);
+        std::memcpy(&bandInstances[size_t(i) * kBandInstanceFloats], &b, sizeof b);
+    }
+}
+
+BandInstance makeBandInstance(const EdgePrim& p, int32_t index, const QuadBox& q) {
+    const float l = std::max(length(p.b - p.a), kMinChord);
+    return {{p.a.x, p.a.y, p.b.x, p.b.y},
+            {float(index), float(p.unit), p.bulge, q.y1 - p.bulge},
+            {-q.x0, q.x1 - l, -q.y0 - p.bulge, 0.0f}};
+}
+
+}  // namespace fx

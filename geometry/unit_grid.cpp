@@ -1,0 +1,74 @@
+// SliceGeom::gridUnit: the cell grid of one complex unit run, its grid record and the shrinking of
+// the run's quads to where each primitive can own pixels.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "geometry/cell_grid.h"
+#include "geometry/edge_texels.h"
+#include "geometry/slice_geom.h"
+
+namespace fx {
+
+namespace {
+constexpr float kMinChord = 1e-4f;  // px, guards the direction of a degenerate chord
+}  // namespace
+
+bool SliceGeom::gridUnit(int32_t first, int32_t last, std::vector<QuadBox>& boxes) {
+    const int32_t n = last - first;
+    if (n < 1 || first < 0 || size_t(last) > primitives.size() || size_t(last) > boxes.size()) return false;
+    const int32_t u = primitives[size_t(first)].unit;
+    if (u < 0 || u >= kMaxGridUnits) return false;
+
+    std::vector<CellPrim> prims(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const EdgePrim& e = primitives[size_t(first + i)];
+        CellPrim& c = prims[size_t(i)];
+        const Vec2 chord = e.b - e.a;
+        const float l = std::max(length(chord), kMinChord);
+        c.a[0] = e.a.x;
+        c.a[1] = e.a.y;
+        c.b[0] = e.b.x;
+        c.b[1] = e.b.y;
+        c.centre[0] = e.centre.x;
+        c.centre[1] = e.centre.y;
+        c.dir[0] = chord.x / l;
+        c.dir[1] = chord.y / l;
+        c.normal[0] = -c.dir[1];
+        c.normal[1] = c.dir[0];
+        c.radius = e.radius;
+        c.turn = e.turn;
+        c.l = l;
+        c.isArc = e.isArc;
+        c.box[0] = std::min(e.a.x, e.b.x) - e.bulge;
+        c.box[1] = std::min(e.a.y, e.b.y) - e.bulge;
+        c.box[2] = std::max(e.a.x, e.b.x) + e.bulge;
+        c.box[3] = std::max(e.a.y, e.b.y) + e.bulge;
+    }
+
+    CellGridResult grid;
+    if (!buildCellGrid(prims, &boxes[size_t(first)], first, gridThreads, cellTable, listTable, grid))
+        return false;
+    gridUnits += 1;
+    gridCells += grid.shape.columns * grid.shape.rows;
+
+    for (int32_t i = 0; i < n; ++i) {
+        QuadBox& q = boxes[size_t(first + i)];
+        const QuadBox s{std::max(q.x0, grid.alongMin[size_t(i)]), std::min(q.x1, grid.alongMax[size_t(i)]),
+                        std::max(q.y0, grid.acrossMin[size_t(i)]), std::min(q.y1, grid.acrossMax[size_t(i)])};
+        q = (s.x1 > s.x0 && s.y1 > s.y0) ? s : QuadBox{};
+        const size_t k = size_t(first + i);
+        if (k < neighbourCount.size()) {
+            neighbourCount[k] = 0;
+            std::fill_n(&neighbours[k * kMaxNeighbours], kMaxNeighbours, -1);
+        }
+    }
+
+    const UnitGrid record{grid.shape.originX, grid.shape.originY, 1.0f / grid.shape.cellSize,
+                          float(grid.shape.columns), float(grid.shape.rows), float(grid.firstCell),
+                          0.0f, 0.0f};
+    std::memcpy(&gridRecords[size_t(u) * kUnitGridFloats], &record, sizeof record);
+    return true;
+}
+
+}  // namespace fx

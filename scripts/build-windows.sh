@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Cross-builds Beadrun.dll (and the Windows test programs) with MinGW-w64 into $BUILD_DIR (default
+# build-windows). Installs what it needs: the cross compiler, Wine, and Clipper's source from
+# Debian's source package libpolyclipping (a deb-src line for this suite is added when missing).
+#   bash scripts/build-windows.sh            build everything
+#   bash scripts/build-windows.sh --test     build, then run the Windows tests under Wine
+#   bash scripts/build-windows.sh --target Beadrun    (other arguments go to cmake --build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+build_dir="${BUILD_DIR:-build-windows}"
+run_tests=0
+args=()
+for a in "$@"; do
+  if [ "$a" = "--test" ]; then run_tests=1; else args+=("$a"); fi
+done
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+
+# Tool chain, Wine, a virtual X server for the WGL tests and the host's googletest sources.
+bash scripts/setup.sh g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 xvfb xauth \
+  googletest dpkg-dev
+
+# Clipper source: Debian's own package, unpacked once into the build folder (not tracked).
+mkdir -p "$build_dir"
+src_root="$build_dir/deps"
+clipper_cpp="$(find "$src_root" -path '*/cpp/clipper.cpp' 2>/dev/null | head -n 1 || true)"
+if [ -z "$clipper_cpp" ]; then
+  suite="$(. /etc/os-release && echo "$VERSION_CODENAME")"
+  if ! apt-get indextargets --format '$(CREATED_BY) $(CODENAME)' 2>/dev/null | grep -q "^Sources $suite\$"; then
+    echo "build-windows: adding deb-src for $suite" >&2
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "$suite" | $sudo tee /etc/apt/sources.list.d/beadrun-deb-src.sources >/dev/null
+    $sudo apt-get update -qq
+  fi
+  mkdir -p "$src_root"
+  (cd "$src_root" && apt-get source -qq libpolyclipping >/dev/null 2>&1) || {
+    echo "build-windows: apt-get source libpolyclipping failed" >&2; exit 1; }
+  clipper_cpp="$(find "$src_root" -path '*/cpp/clipper.cpp' | head -n 1)"
+fi
+clipper_cpp="$(cd "$(dirname "$clipper_cpp")" && pwd)/clipper.cpp"
+
+werror=OFF
+if [ "${CI:-}" = "true" ]; then werror=ON; fi
+cmake -S . -B "$build_dir" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
+  -DBEADRUN_WERROR="${BEADRUN_WERROR:-$werror}" -DBEADRUN_BENCH=OFF \
+  -DBEADRUN_CLIPPER_SOURCE="$clipper_cpp" ${CMAKE_EXTRA_ARGS:-} >/dev/null
+cmake --build "$build_dir" -j "${JOBS:-2}" "${args[@]}"
+
+if [ "$run_tests" = 1 ]; then
+  # A fresh Wine prefix per run, in a temporary folder, and a virtual X server for the WGL tests.
+  tmp="$(mktemp -d "${TMPDIR:-/tmp}/beadrun-wine.XXXXXX")"
+  xvfb_pid=""
+  wineserver="$(command -v wineserver64 || command -v wineserver || echo /usr/lib/wine/wineserver64)"
+  cleanup() {
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    WINEPREFIX="$tmp/prefix" "$wineserver" -k 2>/dev/null || true
+    rm -rf "$tmp"
+  }
+  trap cleanup EXIT
+  export WINEPREFIX="$tmp/prefix"
+  # Wine links the user's Documents to $HOME: keep the real home out of the tests' reach.
+  mkdir -p "$tmp/home"
+  export HOME="$tmp/home"
+  if [ -z "${DISPLAY:-}" ]; then
+    for n in $(seq 90 120); do
+      if [ ! -e "/tmp/.X$n-lock" ]; then
+        Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+        xvfb_pid=$!
+        export DISPLAY=":$n"
+        # Xvfb is ready once its socket exists; give it up to 10 s.
+        for _ in $(seq 100); do
+          [ -S "/tmp/.X11-unix/X$n" ] && break
+          sleep 0.1
+        done
+        break
+      fi
+    done
+  fi
+  ctest --test-dir "$build_dir" --output-on-failure -j "${JOBS:-2}"
+fi

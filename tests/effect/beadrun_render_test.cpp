@@ -1,0 +1,285 @@
+// Beadrun's frame on a real context, driven through the effect base like a host drives it: styles
+// on the full frame, checked at known pixels against the pattern worked out by hand, the source
+// and opacity controls, and the march in time and on the beat.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "effect/beadrun.h"
+#include "effect/beadrun_params.h"
+#include "ffgl/gl_table.h"
+#include "gl/gl_texture.h"
+#include "plugin/fx_clock.h"
+#include "slices/preset_store.h"
+#include "tests/support/gl_context.h"
+#include "tests/support/gl_target.h"
+#include "tests/support/test_env.h"
+
+namespace fx {
+namespace {
+
+double testNow = 100.0;
+double testClock() { return testNow; }
+
+// Full frame of 240 x 140 px. With "Size" 8, "Inset" 2 and "Line Gap" 6 the first row's centre
+// lies 8 / 2 + 2 = 6 px inside the outline. The bottom side is 240 px; "Dash" at "Spacing" 30
+// fits 8 periods on it ("Per Side"). On the line 6 px inside, the side is cut by the mitres of its
+// square corners (1 px per px of depth at each end), so it runs from x = 6 to 234: periods of
+// 228 / 8 = 28.5 px, dashes 0.6 * 28.5 = 17.1 px long centred on x = 6 + 28.5 n.
+constexpr int kW = 240;
+constexpr int kH = 140;
+constexpr float kInput[4] = {0.2f, 0.4f, 0.6f, 0.8f};
+
+class BeadrunRender : public test::GlTest {
+protected:
+    void SetUp() override {
+        test::GlTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The preset store's discovery must see an empty Documents folder, not the machine's.
+        home = std::make_unique<test::TempDir>();
+        setenv("HOME", home->path().c_str(), 1);
+        previousClock = setFrameClock(&testClock);
+        testNow = 100.0;
+        std::vector<float> pixels(4 * kW * kH);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = kInput[i % 4];
+        ASSERT_TRUE(inputTex.create(kW, kH, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE, pixels.data(), GL_RGBA, GL_FLOAT));
+        target = std::make_unique<test::RenderTarget>(kW, kH, GL_RGBA32F);
+        texture = {kW, kH, kW, kH, inputTex.id};
+        texturePtr = &texture;
+        host = {1, &texturePtr, target->fbo()};
+        effect = std::make_unique<Beadrun>();
+        FFGLViewportStruct vp{0, 0, kW, kH};
+        ASSERT_EQ(effect->initGL(&vp), FF_SUCCESS);
+        // A plain, still, glowless white dash on the full frame, over transparent black.
+        set(kRowSlices, 2);
+        set(kRowBorder, 0);
+        set(kRowColour, 5);
+        set(kRowSize, 8);
+        set(kRowSpacing, 30);
+        set(kRowLineGap, 6);
+        set(kRowInset, 2);
+        set(kRowSpeed, 0);
+        set(kRowGlow, 0);
+        set(kRowFrameOnly, 1);
+    }
+    void TearDown() override {
+        if (effect) effect->deInitGL();
+        effect.reset();
+        target.reset();
+        inputTex.release();
+        if (previousClock) setFrameClock(previousClock);
+        PresetStore::instance().resetForTesting(std::chrono::milliseconds(3000));
+    }
+    void set(int row, float value) { effect->values[row] = value; }
+    // One frame at clock t; answers the target's pixels.
+    std::vector<float> frameAt(double t) {
+        testNow = t;
+        target->bind();
+        target->clear(0.3f, 0.3f, 0.3f, 0.3f);
+        EXPECT_EQ(effect->processOpenGL(&host), FF_SUCCESS);
+        EXPECT_EQ(gl.getError(), static_cast<GLenum>(GL_NO_ERROR));
+        return target->read();
+    }
+    const float* at(const std::vector<float>& px, int x, int y) const { return target->at(px, x, y); }
+    // The host's default state after a frame: program 0, unit 0 with nothing bound on units 0..7,
+    // no vertex array or buffer, blending off with ADD and ONE/ZERO, its framebuffer and viewport.
+    void expectDefaultState() {
+        GLint v = -1;
+        gl.getIntegerv(GL_CURRENT_PROGRAM, &v);
+        EXPECT_EQ(v, 0);
+        gl.getIntegerv(GL_ACTIVE_TEXTURE, &v);
+        EXPECT_EQ(v, GL_TEXTURE0);
+        for (int unit = 7; unit >= 0; --unit) {
+            gl.activeTexture(GL_TEXTURE0 + unit);
+            gl.getIntegerv(GL_TEXTURE_BINDING_2D, &v);
+            EXPECT_EQ(v, 0) << "unit " << unit;
+        }
+        gl.getIntegerv(GL_VERTEX_ARRAY_BINDING, &v);
+        EXPECT_EQ(v, 0);
+        gl.getIntegerv(GL_ARRAY_BUFFER_BINDING, &v);
+        EXPECT_EQ(v, 0);
+        gl.getIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &v);
+        EXPECT_EQ(static_cast<GLuint>(v), target->fbo());
+        GLint vp[4] = {};
+        gl.getIntegerv(GL_VIEWPORT, vp);
+        EXPECT_EQ(vp[2], kW);
+        EXPECT_EQ(vp[3], kH);
+        EXPECT_EQ(gl.isEnabled(GL_BLEND), GL_FALSE);
+        gl.getIntegerv(GL_BLEND_SRC_RGB, &v);
+        EXPECT_EQ(v, GL_ONE);
+        gl.getIntegerv(GL_BLEND_DST_RGB, &v);
+        EXPECT_EQ(v, GL_ZERO);
+        EXPECT_EQ(gl.getError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    std::unique_ptr<test::TempDir> home;
+    std::unique_ptr<Beadrun> effect;
+    FrameClock previousClock = nullptr;
+    GlTexture inputTex;
+    std::unique_ptr<test::RenderTarget> target;
+    FFGLTextureStruct texture{};
+    FFGLTextureStruct* texturePtr = nullptr;
+    ProcessOpenGLStruct host{};
+};
+
+TEST_F(BeadrunRender, DashCoversSixtyPercentOfEachPeriodCentredOnWholePatternNumbers) {
+    const std::vector<float> px = frameAt(100.0);
+    ASSERT_TRUE(effect->effectReady);
+    const int y = 5;  // pixel centres 5.5 px inside the bottom edge, inside the row (6 +- 4)
+    for (int n = 1; n <= 6; ++n) {
+        // Sum and centroid of coverage over one period starting in the middle of a gap.
+        const float from = 6.0f + 28.5f * (n - 0.5f);
+        double sum = 0.0, moment = 0.0;
+        for (int x = int(std::ceil(from - 0.5f)); x + 0.5f < from + 28.5f; ++x) {
+            const float a = at(px, x, y)[3];
+            sum += a;
+            moment += a * (x + 0.5);
+        }
+        EXPECT_NEAR(sum, 0.6 * 28.5, 0.1) << "period " << n;
+        EXPECT_NEAR(moment / sum, 6.0 + 28.5 * n, 0.1) << "period " << n;
+        // White, premultiplied: every channel equals the coverage.
+        const float* c = at(px, int(6.0f + 28.5f * n), y);
+        EXPECT_NEAR(c[0], 1.0f, 1e-5f);
+        EXPECT_NEAR(c[3], 1.0f, 1e-5f);
+    }
+    // Frame Only: transparent black away from the border.
+    const float* mid = at(px, kW / 2, kH / 2);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(mid[i], 0.0f);
+}
+
+TEST_F(BeadrunRender, DoubleDashRowsLieAtDepthsSixAndTwenty) {
+    set(kRowBorder, 47);
+    const std::vector<float> px = frameAt(100.0);
+    // Column x = 120: the middle of the bottom side, where both rows have a dash (row 1 centred
+    // on 6 + 28.5 * 4, row 2 on the line 20 px inside: 20 + 25 * 4).
+    auto centroid = [&](int y0, int y1) {
+        double sum = 0.0, moment = 0.0;
+        for (int y = y0; y < y1; ++y) {
+            const float a = at(px, 120, y)[3];
+            sum += a;
+            moment += a * (y + 0.5);
+        }
+        return sum > 0.0 ? moment / sum : -1.0;
+    };
+    EXPECT_NEAR(centroid(0, 13), 6.0, 0.05);
+    EXPECT_NEAR(centroid(13, 30), 20.0, 0.05);
+    EXPECT_EQ(at(px, 120, 12)[3], 0.0f) << "between the rows";
+}
+
+TEST_F(BeadrunRender, CornersGapMovesEveryShapeByHalfAPeriod) {
+    set(kRowCorners, 1);
+    const std::vector<float> px = frameAt(100.0);
+    // The dashes now sit where the gaps were: centred on 6 + 28.5 * (n + 0.5).
+    for (int n = 1; n <= 5; ++n) {
+        EXPECT_NEAR(at(px, int(6.0f + 28.5f * (n + 0.5f)), 5)[3], 1.0f, 1e-5f) << n;
+        EXPECT_EQ(at(px, int(6.0f + 28.5f * n), 5)[3], 0.0f) << n;
+    }
+}
+
+TEST_F(BeadrunRender, SourceMixAndOpacity) {
+    // Source Mix 0.5 under the border: all four channels of the input halved.
+    set(kRowFrameOnly, 0);
+    set(kRowSourceMix, 0.5f);
+    std::vector<float> px = frameAt(100.0);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(at(px, kW / 2, kH / 2)[i], 0.5f * kInput[i], 1e-6f);
+    // FX Opacity 0: the input unchanged, border pixels included.
+    set(kRowSourceMix, 1.0f);
+    set(kRowFxOpacity, 0.0f);
+    px = frameAt(100.05);
+    for (int x : {kW / 2, int(6.0f + 28.5f * 3)}) {
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(at(px, x, 5)[i], kInput[i], 1e-6f) << x;
+    }
+}
+
+TEST_F(BeadrunRender, MarchStandsStillAtSpeedZeroAndMovesOnePeriodPerBeatCycle) {
+    const std::vector<float> first = frameAt(100.0);
+    const std::vector<float> later = frameAt(100.08);
+    EXPECT_EQ(first, later) << "Speed 0 with March must stand still";
+    EXPECT_EQ(effect->marchPhase, 0.0f);
+
+    // "1 Beat": one period per beat, whatever the speed's size; the host's bar phase drives it.
+    set(kRowSpeed, 5.0f);
+    set(kRowBpmSync, 3);
+    effect->setBeatInfo(120.0f, 0.05f);  // beat 0.2
+    const std::vector<float> a = frameAt(100.1);
+    EXPECT_NEAR(effect->marchPhase, 0.2f, 1e-5f);
+    effect->setBeatInfo(120.0f, 0.15f);  // beat 0.6
+    const std::vector<float> b = frameAt(100.15);
+    effect->setBeatInfo(120.0f, 0.30f);  // beat 1.2: one period on from 0.2
+    const std::vector<float> c = frameAt(100.2);
+    EXPECT_NEAR(effect->marchPhase, 1.2f, 1e-5f);
+    double moved = 0.0, back = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        moved = std::fmax(moved, std::fabs(a[i] - b[i]));
+        back = std::fmax(back, std::fabs(a[i] - c[i]));
+    }
+    EXPECT_GT(moved, 0.5) << "the pattern moves within a beat";
+    EXPECT_LT(back, 1e-3) << "and is back in place after exactly one period";
+    // A negative speed runs the same cycle backwards.
+    set(kRowSpeed, -2.0f);
+    effect->setBeatInfo(120.0f, 0.35f);  // beat 1.4
+    frameAt(100.25);
+    EXPECT_NEAR(effect->marchPhase, -1.4f, 1e-5f);
+}
+
+TEST_F(BeadrunRender, EveryStyleDrawsOnTheFullFrameAndOnARealPresetLeavingTheDefaultState) {
+    FX_REQUIRE_FIXTURES();
+    set(kRowGlow, 0.5f);
+    double t = 100.0;
+    auto everyStyle = [&](const char* where) {
+        for (int style = 0; style < 64; ++style) {
+            set(kRowBorder, float(style));
+            const std::vector<float> px = frameAt(t += 0.02);
+            float most = 0.0f;
+            for (size_t i = 3; i < px.size(); i += 4) most = std::fmax(most, px[i]);
+            EXPECT_GT(most, 0.5f) << where << ": style " << style << " drew nothing";
+            expectDefaultState();
+        }
+    };
+    everyStyle("full frame");
+
+    // The host's own file with four screens of polygon slices, named through "Preset File"; its
+    // first screen only, so that the small target is not band on band.
+    const int32_t before = PresetStore::instance().snapshot()->generation;
+    set(kRowSlices, 0);
+    set(kRowScreen, 1);
+    {
+        std::lock_guard<std::mutex> lock(effect->textLock);
+        effect->texts[kRowPresetFile] = (test::fixturesDir() / "arena7_13_4screens_polygons_disabled.xml").string();
+    }
+    frameAt(t += 0.02);
+    const SliceSetHandle loaded = PresetStore::instance().waitForGenerationChange(
+        before, PresetStore::Clock::now() + std::chrono::seconds(10));
+    ASSERT_NE(loaded->generation, before) << "the preset store did not publish the file";
+    ASSERT_FALSE(loaded->slices.empty());
+    frameAt(t += 0.02);
+    ASSERT_GT(effect->geometry.units.size(), 1u) << "the preset's slices, not the full frame";
+    // Small slices in a small target: without glow the bands stay narrow and the software
+    // rasteriser quick.
+    set(kRowGlow, 0.0f);
+    everyStyle("real preset");
+}
+
+TEST(BeadrunColour, SixSectorHsvToRgb) {
+    const struct { float hsba[4]; float rgba[4]; } cases[] = {
+        {{0.0f, 1.0f, 1.0f, 0.5f}, {1.0f, 0.0f, 0.0f, 0.5f}},
+        {{1.0f / 3.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 1.0f, 0.0f, 1.0f}},
+        {{0.5f, 0.5f, 0.8f, 1.0f}, {0.4f, 0.8f, 0.8f, 1.0f}},
+        {{5.0f / 6.0f, 1.0f, 0.5f, 0.0f}, {0.5f, 0.0f, 0.5f, 0.0f}},
+        {{0.75f, 0.0f, 0.3f, 1.0f}, {0.3f, 0.3f, 0.3f, 1.0f}},
+        {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}},
+    };
+    for (const auto& c : cases) {
+        float out[4];
+        hsbaToRgba(c.hsba, out);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(out[i], c.rgba[i], 1e-5f) << c.hsba[0] << " channel " << i;
+    }
+}
+
+}  // namespace
+}  // namespace fx

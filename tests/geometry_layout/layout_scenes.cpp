@@ -1,0 +1,93 @@
+#include "tests/geometry_layout/layout_scenes.h"
+
+#include <cmath>
+#include <memory>
+
+namespace fx::test {
+
+SliceSetHandle rectSet(const std::vector<RectPx>& rects, float compW, float compH, int32_t generation) {
+    auto set = std::make_shared<SliceSet>();
+    set->compWidth = compW;
+    set->compHeight = compH;
+    set->screenCount = 1;
+    set->generation = generation;
+    int n = 0;
+    for (const RectPx& r : rects) {
+        Slice s;
+        s.name = "Slice " + std::to_string(++n);
+        s.points = {r.x, r.y, r.x + r.w, r.y, r.x + r.w, r.y + r.h, r.x, r.y + r.h};
+        set->slices.push_back(std::move(s));
+    }
+    return set;
+}
+
+SliceSetHandle latticeSet(int cols, int rows, float pitch, float bar, float x0, float y0, float compW, float compH) {
+    std::vector<RectPx> rects;
+    const float w = float(cols) * pitch + bar, h = float(rows) * pitch + bar;
+    for (int j = 0; j <= rows; ++j) rects.push_back({x0, y0 + float(j) * pitch, w, bar});
+    for (int i = 0; i <= cols; ++i) rects.push_back({x0 + float(i) * pitch, y0, bar, h});
+    return rectSet(rects, compW, compH);
+}
+
+SliceSetHandle octagonSet(int count, float compW, float compH) {
+    auto set = std::make_shared<SliceSet>();
+    set->compWidth = compW;
+    set->compHeight = compH;
+    set->screenCount = 1;
+    set->generation = 1;
+    const int perRow = 32;
+    for (int i = 0; i < count; ++i) {
+        const float cx = 20.0f + float(i % perRow) * 40.0f, cy = 20.0f + float(i / perRow) * 40.0f;
+        Slice s;
+        s.name = "Oct " + std::to_string(i);
+        for (int k = 0; k < 8; ++k) {
+            const float t = float(k) * 0.78539816f;
+            s.points.push_back(cx + 15.0f * std::cos(t));
+            s.points.push_back(cy + 15.0f * std::sin(t));
+        }
+        set->slices.push_back(std::move(s));
+    }
+    return set;
+}
+
+GeomRequest requestFor(int32_t w, int32_t h) {
+    GeomRequest r;
+    r.mode = kModeAdvancedOutput;
+    r.merge = kMergeOff;
+    r.period = 40.0f;
+    r.fit = kFitPerSide;
+    r.reachIn = 10.0f;
+    r.reachOut = 6.0f;
+    r.viewW = w;
+    r.viewH = h;
+    return r;
+}
+
+EdgePrim segment(Vec2 a, Vec2 b, int32_t unit) {
+    EdgePrim p;
+    p.a = a;
+    p.b = b;
+    p.len = std::fmax(length(b - a), 0.001f);
+    p.unit = unit;
+    p.ringLen = p.len;
+    p.ringCount = 1;
+    return p;
+}
+
+void appendComb(SliceGeom& geom, int32_t unit, int teeth, float x0, float y0) {
+    auto add = [&](EdgePrim p) {
+        const int32_t k = int32_t(geom.primitives.size());
+        p.prev = p.next = p.ringFirst = k;
+        geom.primitives.push_back(p);
+        geom.primitiveRing.push_back(int32_t(geom.ringSideLengths.size()));
+        geom.ringSideLengths.push_back({p.len});
+    };
+    add(segment({x0, y0}, {x0 + 100.0f * float(teeth), y0}, unit));
+    for (int k = 0; k < teeth; ++k) {
+        const float x = x0 + 10.0f + 100.0f * float(k);
+        add(segment({x, y0 + 5.0f}, {x + 10.0f, y0 + 5.0f}, unit));
+    }
+    geom.primitiveCount = int32_t(geom.primitives.size());
+}
+
+}  // namespace fx::test

@@ -1,0 +1,38 @@
+#pragma once
+// Scenes for the layout, grid, texture, band and cache tests: slice sets that the real build turns
+// into units, and hand-made primitive lists where a test needs exact control over distances.
+// Slice coordinates are composition px (y down); with the composition as large as the render
+// target they map 1:1 to render px with y flipped.
+#include <cstdint>
+#include <vector>
+
+#include "geometry/geom_request.h"
+#include "geometry/slice_geom.h"
+#include "slices/slice_set.h"
+
+namespace fx::test {
+
+// One rectangle slice per entry (x, y, w, h in composition px).
+struct RectPx {
+    float x, y, w, h;
+};
+SliceSetHandle rectSet(const std::vector<RectPx>& rects, float compW, float compH, int32_t generation = 1);
+
+// Window-frame lattice: cols x rows square windows of `pitch` px, separated by bars `bar` px wide,
+// each bar a slice of its own. Joined it is one unit with cols x rows holes: a complex unit.
+SliceSetHandle latticeSet(int cols, int rows, float pitch, float bar, float x0, float y0, float compW, float compH);
+
+// count regular octagons (8 segments each, not touching), laid out row by row.
+SliceSetHandle octagonSet(int count, float compW, float compH);
+
+// A request for Advanced Output slices on a w x h render target, without join or radius.
+GeomRequest requestFor(int32_t w, int32_t h);
+
+// A straight primitive with the fields the layout reads; its own one-primitive ring.
+EdgePrim segment(Vec2 a, Vec2 b, int32_t unit);
+
+// A comb: one long segment along y = y0 from x0 and `teeth` short segments 5 px above it, 100 px
+// apart, so that the long one has exactly `teeth` candidates and each tooth only the long one.
+void appendComb(SliceGeom& geom, int32_t unit, int teeth, float x0, float y0);
+
+}  // namespace fx::test

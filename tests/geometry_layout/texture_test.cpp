@@ -1,0 +1,210 @@
+// The four float textures read back from a real GL context: rows, texel layouts, grid records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "ffgl/gl_table.h"
+#include "geometry/edge_texels.h"
+#include "geometry/pattern_fit.h"
+#include "tests/geometry_layout/layout_scenes.h"
+#include "tests/support/gl_context.h"
+
+namespace fx {
+namespace {
+
+constexpr float kSentinel = -12345.5f;  // no field of the scenes below takes this value
+
+std::vector<float> readTexture(const GlTexture& tex, uint32_t format, int channels) {
+    std::vector<float> texels(size_t(tex.width) * size_t(tex.height) * size_t(channels), -99.0f);
+    gl.bindTexture(GL_TEXTURE_2D, tex.id);
+    gl.pixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl.getTexImage(GL_TEXTURE_2D, 0, format, GL_FLOAT, texels.data());
+    gl.pixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl.bindTexture(GL_TEXTURE_2D, 0);
+    return texels;
+}
+
+// Edge texel i of primitive k, as 4 floats.
+const float* edgeTexel(const std::vector<float>& t, int k, int i) { return &t[size_t(16 * k + i) * 4]; }
+
+void expectTexel(const float* t, float x, float y, float z, float w, const char* what) {
+    EXPECT_FLOAT_EQ(t[0], x) << what;
+    EXPECT_FLOAT_EQ(t[1], y) << what;
+    EXPECT_FLOAT_EQ(t[2], z) << what;
+    EXPECT_FLOAT_EQ(t[3], w) << what;
+}
+
+class TextureTest : public test::GlTest {
+protected:
+    void TearDown() override { geom.releaseGL(); }
+    // Fills the whole edge texture with kSentinel, so that rows left alone show.
+    void paintSentinel() {
+        std::vector<float> all(size_t(kEdgeTexFloats), kSentinel);
+        geom.edgeTex.update(all.data(), GL_RGBA, GL_FLOAT);
+    }
+    void layoutAndWrite(const GeomRequest& req) {
+        geom.layoutBands(quantiseReach(req.reachIn), quantiseReach(req.reachOut));
+        geom.writeEdges(req);
+    }
+    SliceGeom geom;
+};
+
+TEST_F(TextureTest, EdgeTextureUploadsOnlyTheRowsThatHoldPrimitives) {
+    geom.initGL();
+    ASSERT_NE(geom.edgeTex.id, 0u);
+    EXPECT_EQ(geom.edgeTex.width, 256);
+    EXPECT_EQ(geom.edgeTex.height, 512);
+    EXPECT_EQ(geom.edgeTex.internalFormat, GL_RGBA32F);
+    const GeomRequest req = test::requestFor(4000, 100);
+
+    struct Case {
+        int teeth;          // a comb of teeth + 1 primitives; -1: no primitives at all
+        int rowsWritten;
+    } cases[] = {{-1, 1}, {15, 1}, {16, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.teeth);
+        geom.build(req, nullptr);  // resets the lists
+        geom.primitives.clear();
+        geom.primitiveRing.clear();
+        geom.ringSideLengths.clear();
+        if (c.teeth >= 0) test::appendComb(geom, 0, c.teeth, 0, 0);
+        paintSentinel();
+        layoutAndWrite(req);
+        const std::vector<float> t = readTexture(geom.edgeTex, GL_RGBA, 4);
+        const size_t rowFloats = 256 * 4;
+        for (int row = 0; row < 4; ++row) {
+            const bool written = row < c.rowsWritten;
+            const float* r = &t[size_t(row) * rowFloats];
+            if (!written) {
+                for (size_t i = 0; i < rowFloats; ++i) ASSERT_EQ(r[i], kSentinel) << "row " << row;
+                continue;
+            }
+            // Written rows hold the primitives and zeros after them, never the sentinel.
+            for (size_t i = 0; i < rowFloats; ++i) ASSERT_NE(r[i], kSentinel) << "row " << row;
+        }
+        if (c.teeth == 16) {
+            // The 17th primitive starts row 1 at column 0: the last tooth, 10 px long at y = 5.
+            expectTexel(&t[rowFloats], 1510, 5, 1520, 5, "primitive 16, texel 0");
+            for (size_t i = 64; i < rowFloats; ++i) ASSERT_EQ(t[rowFloats + i], 0.0f);
+        }
+        if (c.teeth == -1) {
+            for (size_t i = 0; i < rowFloats; ++i) ASSERT_EQ(t[i], 0.0f);
+        }
+    }
+}
+
+TEST_F(TextureTest, EightThousandOneHundredNinetyTwoPrimitivesFillAllRows) {
+    geom.initGL();
+    const GeomRequest req = test::requestFor(1280, 1280);
+    auto set = test::octagonSet(1024, 1280, 1280);
+    geom.build(req, set.get());
+    ASSERT_EQ(geom.primitives.size(), 8192u);
+    paintSentinel();
+    layoutAndWrite(req);
+    const std::vector<float> t = readTexture(geom.edgeTex, GL_RGBA, 4);
+    for (size_t i = 0; i < t.size(); ++i) ASSERT_NE(t[i], kSentinel) << "float " << i;
+    // The last primitive: row 511, column 240.
+    const EdgePrim& last = geom.primitives[8191];
+    const float* t0 = &t[(511 * 256 + 240) * 4];
+    expectTexel(t0, last.a.x, last.a.y, last.b.x, last.b.y, "primitive 8191, texel 0");
+    EXPECT_FLOAT_EQ(edgeTexel(t, 8191, 2)[0], 8190.0f) << "prev";
+    EXPECT_FLOAT_EQ(edgeTexel(t, 8191, 2)[1], 8184.0f) << "next: its ring's first";
+}
+
+TEST_F(TextureTest, EdgeTexelsOfARectangleSide) {
+    geom.initGL();
+    // 100 x 20 rectangle at render (20, 30)..(120, 50): the bottom side is primitive 0; with
+    // ri = 11.64 and ro = 7.45 the candidate radius is about 33.8 px, so it sees both end sides
+    // (gap 0) and the top side (gap 20).
+    const GeomRequest req = test::requestFor(200, 100);
+    auto set = test::rectSet({{20, 50, 100, 20}}, 200, 100);
+    geom.build(req, set.get());
+    ASSERT_EQ(geom.primitives.size(), 4u);
+    layoutAndWrite(req);
+    const std::vector<float> t = readTexture(geom.edgeTex, GL_RGBA, 4);
+    expectTexel(edgeTexel(t, 0, 0), 20, 30, 120, 30, "a, b");
+    expectTexel(edgeTexel(t, 0, 1), 0, 100, 0, 3, "s0, len, count at start, count");
+    expectTexel(edgeTexel(t, 0, 2), 3, 1, 3, 3, "prev, next, flags (convex both), 3 neighbours");
+    expectTexel(edgeTexel(t, 0, 3), 240, 8, 0, 4, "ringLen, N, side, sides");
+    expectTexel(edgeTexel(t, 0, 4), 0, 0, 0, 1, "centre, radius 0 for a segment, turn");
+    expectTexel(edgeTexel(t, 0, 5), 1, 1, 0, 0, "mitres of square corners");
+    expectTexel(edgeTexel(t, 0, 6), 0, 0, 0, 0, "texel 6");
+    expectTexel(edgeTexel(t, 0, 7), 0, 0, 0, 0, "texel 7");
+    expectTexel(edgeTexel(t, 0, 8), 1, 3, 2, -1, "touching sides first, by index, then the far one");
+    for (int i = 9; i < 16; ++i) expectTexel(edgeTexel(t, 0, i), -1, -1, -1, -1, "unused neighbours");
+    expectTexel(edgeTexel(t, 2, 1), 120, 100, 4, 3, "the top side starts after 3 + 1 periods");
+}
+
+TEST_F(TextureTest, GridRecordsCellsAndListsAndTheShrinkBackToOneRow) {
+    geom.initGL();
+    // Unit 5: one segment whose (given) quad spans 38 x 28 px, so with the 1 px margin the grid is
+    // 40 x 30 cells of 1 px at origin (4, 9), placed after 1000 cells of earlier grids.
+    geom.primitives = {test::segment({10, 20}, {20, 20}, 5)};
+    geom.primitiveCount = 1;
+    geom.neighbours.assign(kMaxNeighbours, -1);
+    geom.neighbourCount.assign(1, 0);
+    geom.cellTable.assign(2000, 0.0f);
+    std::vector<QuadBox> boxes = {{-5, 33, -10, 18}};
+    ASSERT_TRUE(geom.gridUnit(0, 1, boxes));
+    EXPECT_EQ(geom.gridUnits, 1);
+    EXPECT_EQ(geom.gridCells, 1200);
+    geom.uploadGrid();
+
+    ASSERT_NE(geom.gridTex.id, 0u);
+    EXPECT_EQ(geom.gridTex.width, 256);
+    EXPECT_EQ(geom.gridTex.height, 8);
+    const std::vector<float> grid = readTexture(geom.gridTex, GL_RGBA, 4);
+    for (size_t i = 0; i < grid.size(); ++i) {
+        if (i / 4 == 10 || i / 4 == 11) continue;
+        ASSERT_EQ(grid[i], 0.0f) << "texel " << i / 4;
+    }
+    expectTexel(&grid[40], 4, 9, 1, 40, "origin, 1 / cell size, columns");
+    expectTexel(&grid[44], 30, 1000, 0, 0, "rows, first cell");
+
+    // 2200 cells: two rows of the 2048-wide cell texture; 1200 entries: one row of the list.
+    EXPECT_EQ(geom.cellTex.width, 2048);
+    EXPECT_EQ(geom.cellTex.height, 2);
+    EXPECT_EQ(geom.cellTex.internalFormat, GL_RG32F);
+    EXPECT_EQ(geom.listTex.height, 1);
+    EXPECT_EQ(geom.listTex.internalFormat, GL_R32F);
+    const std::vector<float> cells = readTexture(geom.cellTex, GL_RG, 2);
+    EXPECT_EQ(cells[2 * 1000], 0.0f);
+    EXPECT_EQ(cells[2 * 1000 + 1], 1.0f);
+    EXPECT_EQ(cells[2 * 2199], 1199.0f) << "cell 2199 is row 1, column 151";
+    EXPECT_EQ(cells[2 * 2199 + 1], 1.0f);
+    EXPECT_EQ(cells[2 * 2200 + 1], 0.0f) << "beyond the table: zeros";
+    const std::vector<float> list = readTexture(geom.listTex, GL_RED, 1);
+    EXPECT_EQ(list[1199], 0.0f);
+
+    // The next layout has no grid: the textures are made once more, empty and one row high...
+    geom.primitives = {test::segment({10, 20}, {20, 20}, 5)};
+    geom.layoutBands(2.44f, 2.44f);
+    ASSERT_EQ(geom.gridUnits, 0);
+    geom.uploadGrid();
+    for (float v : readTexture(geom.gridTex, GL_RGBA, 4)) ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(geom.cellTex.height, 1);
+    EXPECT_EQ(geom.listTex.height, 1);
+    for (float v : readTexture(geom.cellTex, GL_RG, 2)) ASSERT_EQ(v, 0.0f);
+    // ...and after that they are left alone while no unit has a grid.
+    const uint32_t ids[3] = {geom.gridTex.id, geom.cellTex.id, geom.listTex.id};
+    geom.uploadGrid();
+    EXPECT_EQ(geom.gridTex.id, ids[0]);
+    EXPECT_EQ(geom.cellTex.id, ids[1]);
+    EXPECT_EQ(geom.listTex.id, ids[2]);
+    EXPECT_EQ(gl.isTexture(ids[0]), GL_TRUE);
+}
+
+TEST_F(TextureTest, FirstGridUploadCreatesTheTexturesEvenWithoutGrids) {
+    geom.initGL();
+    geom.layoutBands(2.44f, 2.44f);
+    EXPECT_EQ(geom.gridTex.id, 0u);
+    geom.uploadGrid();
+    EXPECT_NE(geom.gridTex.id, 0u);
+    EXPECT_NE(geom.cellTex.id, 0u);
+    EXPECT_NE(geom.listTex.id, 0u);
+    EXPECT_EQ(geom.cellTex.height, 1);
+}
+
+}  // namespace
+}  // namespace fx
