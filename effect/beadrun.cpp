@@ -1,5 +1,6 @@
 #include "effect/beadrun.h"
 
+#include <array>
 #include <cmath>
 #include <new>
 #include <string>
@@ -15,6 +16,12 @@
 namespace fx {
 
 namespace {
+
+// Host threads may set values while the frame runs: every read goes through value(), whole.
+struct ValueReader {
+    const FxPlugin& plugin;
+    float operator[](int32_t row) const { return plugin.value(row); }
+};
 
 // Phases wrap here so that single-precision pattern positions keep sub-pixel resolution however
 // long a show runs: 4096 periods (march, animation) and 64 colour phase units.
@@ -85,7 +92,7 @@ void Beadrun::effectRelease() {
 }
 
 void Beadrun::advancePhases(float dt, double beats) {
-    const std::vector<float>& v = values;
+    const ValueReader v{*this};
     const int32_t animation = roundSelect(v[kRowAnimation]);
     const int32_t sync = roundSelect(v[kRowBpmSync]);
     // Cycles of the chosen beat length; sync options beyond the last act as the last.
@@ -107,7 +114,7 @@ void Beadrun::advancePhases(float dt, double beats) {
 }
 
 void Beadrun::effectRender(const FxFrame& frame) {
-    const std::vector<float>& v = values;
+    const ValueReader v{*this};
     const BorderStyle& style = kBorderStyles[styleIndex(v[kRowBorder])];
     const BorderPattern pattern =
         borderPattern(style, v[kRowSize], v[kRowSpacing], v[kRowLineGap], v[kRowInset]);
@@ -156,8 +163,9 @@ void Beadrun::effectRender(const FxFrame& frame) {
     advancePhases(frame.dt, frame.beat);
 
     float colourA[4], colourB[4];
-    hsbaToRgba(colours[kRowColorA].data(), colourA);
-    hsbaToRgba(colours[kRowColorB].data(), colourB);
+    const std::array<float, 4> hsbaA = colour(kRowColorA), hsbaB = colour(kRowColorB);
+    hsbaToRgba(hsbaA.data(), colourA);
+    hsbaToRgba(hsbaB.data(), colourB);
 
     gl.enable(GL_BLEND);
     gl.blendEquation(GL_FUNC_ADD);
@@ -202,7 +210,7 @@ FFResult beadrunFactory(CFFGLPlugin** instance) {
 FFResult beadrunDeinitialise() {
     // The host is about to unload the library: its code must not keep running on our worker.
     try {
-        PresetStore::instance().stop();
+        if (PresetStore* store = PresetStore::existing()) store->stop();
     } catch (...) {
     }
     return FF_SUCCESS;

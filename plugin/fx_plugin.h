@@ -60,6 +60,10 @@ public:
     void copyPass(const FxFrame& frame, float opacity);
 
     // ---- effect-facing reads (from the frame) ----
+    // A row's value or colour, read whole while host threads may be setting it; the frame reads
+    // values and colours through these, never the stores directly.
+    float value(int32_t row) const;
+    std::array<float, 4> colour(int32_t row) const;
     std::string textValue(int32_t row);
     // The same into out, whose buffer is reused: no allocation per frame while the text fits.
     void textValueInto(int32_t row, std::string& out);

@@ -1,6 +1,7 @@
 // Host-facing values of the effect base: set, get and display per host index, and the effect's
 // reads of texts and event edges.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 
@@ -13,7 +14,24 @@ namespace {
 const char kEmpty[] = "";
 
 float roundHalfUp(float v) { return std::floor(v + 0.5f); }
+
+// Host threads set values while the GL thread reads them, and two host threads may set the same
+// row: every access is a relaxed atomic, so each 32-bit value is seen whole, before or after a
+// change, without anyone waiting (a plain float shared this way is a data race).
+float load(const float& v) { return std::atomic_ref<float>(const_cast<float&>(v)).load(std::memory_order_relaxed); }
+void store(float& v, float x) { std::atomic_ref<float>(v).store(x, std::memory_order_relaxed); }
 }  // namespace
+
+float FxPlugin::value(int32_t row) const {
+    if (row < 0 || row >= static_cast<int32_t>(values.size())) return 0.0f;
+    return load(values[size_t(row)]);
+}
+
+std::array<float, 4> FxPlugin::colour(int32_t row) const {
+    if (row < 0 || row >= static_cast<int32_t>(colours.size())) return {0.0f, 0.0f, 0.0f, 0.0f};
+    const std::array<float, 4>& c = colours[size_t(row)];
+    return {load(c[0]), load(c[1]), load(c[2]), load(c[3])};
+}
 
 FFResult FxPlugin::setFloatParameter(uint32_t index, float x) {
     int32_t r = 0, c = 0;
@@ -26,21 +44,23 @@ FFResult FxPlugin::setFloatParameter(uint32_t index, float x) {
         float v = hostRangeMode() ? x : lo + (hi - lo) * std::clamp(x, 0.0f, 1.0f);
         v = std::min(std::max(v, lo), hi);
         if (row->kind == ParamKind::Int) v = roundHalfUp(v);
-        values[r] = v;
+        store(values[r], v);
         return FF_SUCCESS;
     }
     case ParamKind::Bool:
-        values[r] = x > 0.5f ? 1.0f : 0.0f;
+        store(values[r], x > 0.5f ? 1.0f : 0.0f);
         return FF_SUCCESS;
     case ParamKind::Option:
-        values[r] = x > 0.0f ? roundHalfUp(x) : 0.0f;
+        store(values[r], x > 0.0f ? roundHalfUp(x) : 0.0f);
         return FF_SUCCESS;
-    case ParamKind::Event:
-        if (x > 0.5f && values[r] <= 0.5f) eventCounts[r].fetch_add(1);
-        values[r] = x;
+    case ParamKind::Event: {
+        // One exchange: two threads sending the same rising edge count it once.
+        const float before = std::atomic_ref<float>(values[r]).exchange(x, std::memory_order_relaxed);
+        if (x > 0.5f && before <= 0.5f) eventCounts[r].fetch_add(1);
         return FF_SUCCESS;
+    }
     case ParamKind::Colour:
-        colours[r][c] = std::clamp(x, 0.0f, 1.0f);
+        store(colours[r][c], std::clamp(x, 0.0f, 1.0f));
         return FF_SUCCESS;
     case ParamKind::Text:
     case ParamKind::File:
@@ -53,11 +73,12 @@ float FxPlugin::getFloatParameter(uint32_t index) {
     int32_t r = 0, c = 0;
     const ParamDesc* row = rowOf(index, &r, &c);
     if (!row) return 0.0f;
-    if (row->kind == ParamKind::Colour) return colours[r][c];
+    if (row->kind == ParamKind::Colour) return load(colours[r][c]);
+    const float v = load(values[r]);
     if ((row->kind == ParamKind::Float || row->kind == ParamKind::Int) && !hostRangeMode() &&
         row->maxValue > row->minValue)
-        return (values[r] - row->minValue) / (row->maxValue - row->minValue);
-    return values[r];
+        return (v - row->minValue) / (row->maxValue - row->minValue);
+    return v;
 }
 
 FFResult FxPlugin::setTextParameter(uint32_t index, const char* text) {
@@ -87,17 +108,17 @@ const char* FxPlugin::getParameterDisplay(uint32_t index) {
     case ParamKind::File:
         return getTextParameter(index);
     case ParamKind::Float:
-        std::snprintf(displayBuffer, sizeof displayBuffer, "%.2f", static_cast<double>(values[r]));
+        std::snprintf(displayBuffer, sizeof displayBuffer, "%.2f", static_cast<double>(load(values[r])));
         break;
     case ParamKind::Colour:
-        std::snprintf(displayBuffer, sizeof displayBuffer, "%.2f", static_cast<double>(colours[r][c]));
+        std::snprintf(displayBuffer, sizeof displayBuffer, "%.2f", static_cast<double>(load(colours[r][c])));
         break;
     case ParamKind::Int:
     case ParamKind::Option:
     case ParamKind::Bool:
     case ParamKind::Event: {
         // Stored values are bounded, but an event stores what the host sent; keep the cast defined.
-        const double v = std::clamp(std::floor(static_cast<double>(values[r]) + 0.5), -2147483648.0, 2147483647.0);
+        const double v = std::clamp(std::floor(static_cast<double>(load(values[r])) + 0.5), -2147483648.0, 2147483647.0);
         std::snprintf(displayBuffer, sizeof displayBuffer, "%d", static_cast<int>(v));
         break;
     }

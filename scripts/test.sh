@@ -4,6 +4,8 @@
 # compiler is installed; BEADRUN_WINDOWS=1 forces them (installing the tool chain), =0 skips them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# --asan / --tsan: the suite under sanitizers, in their own build folders.
+case "${1:-}" in --asan|--tsan) exec bash scripts/sanitize.sh "$@" ;; esac
 bash scripts/setup.sh
 
 windows="${BEADRUN_WINDOWS:-auto}"

@@ -54,6 +54,8 @@ bool equals(const char* first, const char* last, const char* word) {
 
 void decodeEntitiesInto(const char* first, const char* last, std::string& out) {
     out.clear();
+    // An empty value may come as two null pointers, which memchr must not see.
+    if (!first || !last || last <= first) return;
     const char* amp = static_cast<const char*>(std::memchr(first, '&', static_cast<size_t>(last - first)));
     if (!amp) {
         out.assign(first, last);

@@ -1,5 +1,6 @@
 #include "slices/preset_store.h"
 
+#include <atomic>
 #include <memory>
 #include <system_error>
 
@@ -8,11 +9,21 @@
 
 namespace fx {
 
+namespace {
+std::atomic<PresetStore*> gStore{nullptr};
+}  // namespace
+
 PresetStore& PresetStore::instance() {
     // Never destroyed: a worker left running by a timed-out stop() may still use it at exit.
-    static PresetStore* const store = new PresetStore();
+    static PresetStore* const store = [] {
+        PresetStore* s = new PresetStore();
+        gStore.store(s);
+        return s;
+    }();
     return *store;
 }
+
+PresetStore* PresetStore::existing() { return gStore.load(); }
 
 PresetStore::PresetStore() : current_(std::make_shared<const SliceSet>()) {}
 

@@ -26,6 +26,9 @@ public:
 
     // The process-wide store, made on first use and never destroyed.
     static PresetStore& instance();
+    // The store if instance() has made it, else null; for the library's shutdown, which must not
+    // make a store (one allocation the unloaded library could never free) only to stop it.
+    static PresetStore* existing();
 
     PresetStore(const PresetStore&) = delete;
     PresetStore& operator=(const PresetStore&) = delete;

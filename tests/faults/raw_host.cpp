@@ -1,0 +1,146 @@
+#include "tests/faults/raw_host.h"
+
+#define GL_GLEXT_PROTOTYPES
+#include <GL/glcorearb.h>
+
+#include <cstring>
+
+#include "host/gl_state_check.h"
+#include "tests/support/test_env.h"
+
+namespace fx::test {
+
+namespace {
+
+constexpr int kSize = RawHost::kSize;
+constexpr int32_t kViewport[4] = {0, 0, kSize, kSize};
+
+uint32_t bits(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+}  // namespace
+
+bool RawHost::tryOpen(std::string* why) {
+    std::string error;
+    if (!context_.create(&error)) {
+        *why = "no GL context: " + error;
+        return false;
+    }
+    if (!lib.open((binaryDir() / "Beadrun.so").string(), &error)) {
+        *why = error;
+        return false;
+    }
+    report = host::queryGlobal(lib, true);
+    if (!report.ok) {
+        *why = report.error;
+        return false;
+    }
+    glGenTextures(1, &colour_);
+    glBindTexture(GL_TEXTURE_2D, colour_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        *why = "incomplete host framebuffer";
+        return false;
+    }
+    input = host::makeTestCard(kSize, kSize);
+    std::vector<uint8_t> rows(input.rgba.size());
+    for (int y = 0; y < kSize; ++y)  // GL rows bottom first
+        std::memcpy(&rows[size_t(y) * kSize * 4], input.pixel(0, kSize - 1 - y), size_t(kSize) * 4);
+    glGenTextures(1, &inputTex_);
+    glBindTexture(GL_TEXTURE_2D, inputTex_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    inputInfo_ = FFGLTextureStruct{kSize, kSize, kSize, kSize, inputTex_};
+    host::restoreDefaultGlState(fbo, kViewport);
+
+    FFGLViewportStruct vp{0, 0, kSize, kSize};
+    const FFMixed answer = lib.callPointer(FF_INSTANTIATE_GL, &vp);
+    if (host::isNoValue(answer.PointerValue)) {
+        *why = "FF_INSTANTIATE_GL refused";
+        return false;
+    }
+    instance = answer.PointerValue;
+    return true;
+}
+
+RawHost::~RawHost() {
+    if (instance) {
+        restore();
+        lib.callNumber(FF_DEINSTANTIATE_GL, 0, instance);
+    }
+    if (report.ok) lib.callNumber(FF_DEINITIALISE, 0);
+    if (context_.valid()) {
+        glDeleteFramebuffers(1, &fbo);
+        glDeleteTextures(1, &colour_);
+        glDeleteTextures(1, &inputTex_);
+    }
+}
+
+uint32_t RawHost::setFloat(uint32_t index, float v) const {
+    SetParameterStruct s{};
+    s.ParameterNumber = index;
+    s.NewParameterValue.PointerValue = nullptr;
+    s.NewParameterValue.UIntValue = bits(v);
+    return lib.callPointer(FF_SET_PARAMETER, &s, instance).UIntValue;
+}
+
+uint32_t RawHost::setText(uint32_t index, const char* text) const {
+    SetParameterStruct s{};
+    s.ParameterNumber = index;
+    s.NewParameterValue.PointerValue = const_cast<char*>(text);
+    return lib.callPointer(FF_SET_PARAMETER, &s, instance).UIntValue;
+}
+
+void RawHost::setTime(double t) const { lib.callPointer(FF_SET_TIME, &t, instance); }
+
+void RawHost::setBeat(float bpm, float phase) const {
+    const SetBeatinfoStruct b{bpm, phase};
+    lib.callPointer(FF_SET_BEATINFO, &b, instance);
+}
+
+uint32_t RawHost::frame(std::vector<std::string>* differences) {
+    restore();
+    FFGLTextureStruct* inputs[1] = {&inputInfo_};
+    const ProcessOpenGLStruct process{1, inputs, fbo};
+    const uint32_t result = lib.callPointer(FF_PROCESS_OPENGL, &process, instance).UIntValue;
+    const std::vector<std::string> found = host::checkDefaultGlState(fbo, kViewport);
+    if (differences) differences->insert(differences->end(), found.begin(), found.end());
+    if (!found.empty()) host::restoreDefaultGlState(fbo, kViewport);
+    return result;
+}
+
+host::Image RawHost::output() const {
+    host::Image out(kSize, kSize);
+    std::vector<uint8_t> rows(out.rgba.size());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    for (int y = 0; y < kSize; ++y) std::memcpy(out.pixel(0, kSize - 1 - y), &rows[size_t(y) * kSize * 4], size_t(kSize) * 4);
+    return out;
+}
+
+void RawHost::restore() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, kSize, kSize);
+}
+
+int RawHost::middleDifferences() const {
+    const host::Image out = output();
+    int differing = 0;
+    for (int y = kSize / 4; y < 3 * kSize / 4; ++y)
+        for (int x = kSize / 4; x < 3 * kSize / 4; ++x)
+            if (std::memcmp(out.pixel(x, y), input.pixel(x, y), 4) != 0) ++differing;
+    return differing;
+}
+
+}  // namespace fx::test
