@@ -29,9 +29,6 @@ constexpr int kGalleryCellHeight = 90;
 // once and rescans once a second (so a discovered preset shows within 1 s); the rest is for a
 // slow disk.
 constexpr auto kPresetWait = std::chrono::milliseconds(1500);
-// Priming frames send this bar phase, so that frame 0's phase 0 is a change the plugin takes,
-// placing its beat at exactly 0, and no wrap (the drop is not above half a bar).
-constexpr float kPrimingBarPhase = 0.5f;
 // Parameters held still while priming, so that only a change of the slices changes the picture:
 // no motion, no colour drift, no glow, a plain dash over transparent black.
 constexpr struct {
@@ -67,25 +64,21 @@ bool slicesFromPresetStore(const std::vector<std::string>& sets) {
     return fromStore;
 }
 
-// Frames until the plugin's slices stop being the empty set it starts with, or kPresetWait. The
-// phases stand still meanwhile; the caller's values are queued again afterwards.
+// Frames on a throwaway instance until the plugin's slices stop being the empty set its preset
+// store starts with, or kPresetWait. The store is the plugin's, shared by its instances, so the
+// instance the caller makes next starts with the slices and with its own clock at 0.
 void primeSlices(fx::host::FrameDriver* driver, const fx::tools::RenderOptions& options) {
     using namespace fx;
     for (const auto& v : kPrimingValues) driver->setValue(v.name, v.value);
     const float bpm = static_cast<float>(options.bpm);
-    driver->frame(0.0, bpm, kPrimingBarPhase);
+    driver->frame(0.0, bpm, 0.0f);
     const host::Image first = driver->readOutput();
     const auto deadline = std::chrono::steady_clock::now() + kPresetWait;
     while (std::chrono::steady_clock::now() < deadline) {
-        driver->frame(0.0, bpm, kPrimingBarPhase);
+        driver->frame(0.0, bpm, 0.0f);
         if (driver->readOutput().rgba != first.rgba) break;
     }
-    for (const auto& v : kPrimingValues) {
-        const int index = driver->report().indexOf(v.name);
-        if (index >= 0) driver->setValue(v.name, driver->report().params[static_cast<size_t>(index)].defaultValue);
-    }
-    std::string ignored;
-    for (const std::string& assignment : options.sets) driver->setFromText(assignment, &ignored);
+    driver->deinstantiate();
 }
 
 }  // namespace
@@ -117,28 +110,43 @@ int main(int argc, char** argv) {
     host::FrameDriver driver;
     const std::string pluginPath = options.plugin.empty() ? defaultPluginPath() : options.plugin;
     if (!driver.load(pluginPath, true, &error)) return fail(pluginPath + ": " + error);
-    if (options.gallery) {
-        // Still cells on the full frame over transparent black, unless the command line says otherwise.
-        driver.setFromText("Slices=Full Frame", &error);
-        driver.setValue("Frame Only", 1.0f);
-        driver.setValue("Speed", 0.0f);
-        driver.setValue("Color Speed", 0.0f);
+    // Queues the command line's parameters; a gallery queues them again for each cell's instance.
+    auto queueValues = [&](std::string* error) {
+        if (options.gallery) {
+            // Still cells on the full frame over transparent black, unless the command line says otherwise.
+            driver.setFromText("Slices=Full Frame", error);
+            driver.setValue("Frame Only", 1.0f);
+            driver.setValue("Speed", 0.0f);
+            driver.setValue("Color Speed", 0.0f);
+        }
+        if (!options.preset.empty()) driver.setText("Preset File", std::filesystem::absolute(options.preset).string());
+        for (const std::string& assignment : options.sets) {
+            if (!driver.setFromText(assignment, error)) return false;
+        }
+        return true;
+    };
+    if (!options.preset.empty() && !std::filesystem::is_regular_file(options.preset)) {
+        return fail(options.preset + ": no such file");
     }
-    if (!options.preset.empty()) {
-        if (!std::filesystem::is_regular_file(options.preset)) return fail(options.preset + ": no such file");
-        driver.setText("Preset File", std::filesystem::absolute(options.preset).string());
-    }
-    for (const std::string& assignment : options.sets) {
-        if (!driver.setFromText(assignment, &error)) return fail(error);
-    }
+    if (!queueValues(&error)) return fail(error);
     if (!driver.instantiate(options.width, options.height, &error)) return fail(error);
     if (!driver.setInput(input)) return fail("the input image could not be uploaded");
-    if (slicesFromPresetStore(options.sets) && !options.gallery) primeSlices(&driver, options);
+    if (slicesFromPresetStore(options.sets) && !options.gallery) {
+        primeSlices(&driver, options);
+        if (!driver.instantiate(options.width, options.height, &error)) return fail(error);
+        if (!driver.setInput(input)) return fail("the input image could not be uploaded");
+        if (!queueValues(&error)) return fail(error);
+    }
 
     int failedFrames = 0;
     if (options.gallery) {
         host::Image sheet;
-        if (!tools::renderGallery(&driver, options.width, options.height, static_cast<float>(options.bpm), &sheet, &error)) {
+        const auto requeue = [&] {
+            std::string ignored;
+            queueValues(&ignored);
+        };
+        if (!tools::renderGallery(&driver, options.width, options.height, static_cast<float>(options.bpm), input, requeue,
+                                  &sheet, &error)) {
             return fail(error);
         }
         if (!host::writePng(options.out, sheet, &error)) return fail(error);

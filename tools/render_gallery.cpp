@@ -17,8 +17,8 @@ constexpr int kLabelTop = 3;
 
 }  // namespace
 
-bool renderGallery(host::FrameDriver* driver, int cellWidth, int cellHeight, float bpm, host::Image* sheet,
-                   std::string* error) {
+bool renderGallery(host::FrameDriver* driver, int cellWidth, int cellHeight, float bpm, const host::Image& input,
+                   const std::function<void()>& queueValues, host::Image* sheet, std::string* error) {
     const int border = driver->report().indexOf("Border");
     if (border < 0 || driver->report().params[static_cast<size_t>(border)].elements.size() <
                           static_cast<size_t>(kGalleryStyles)) {
@@ -36,8 +36,14 @@ bool renderGallery(host::FrameDriver* driver, int cellWidth, int cellHeight, flo
         sheet->rgba[i + 3] = 255;
     }
     for (int style = 0; style < kGalleryStyles; ++style) {
+        if (driver->instantiated()) driver->deinstantiate();
+        if (!driver->instantiate(cellWidth, cellHeight, error)) return false;
+        if (!driver->setInput(input)) {
+            if (error) *error = "the input image could not be uploaded";
+            return false;
+        }
+        queueValues();
         driver->setValue("Border", names[static_cast<size_t>(style)].value);
-        // Time and bar phase stay at 0: every cell shows its style at the same, first, moment.
         driver->frame(0.0, bpm, 0.0f);
         const host::Image cell = driver->readOutput();
         const int left = (style % kGalleryColumns) * cellWidth;

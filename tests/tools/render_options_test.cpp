@@ -1,6 +1,7 @@
 // The command line of beadrun-render, and the tool itself run as a process on the real plugin.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -85,6 +86,31 @@ TEST_F(BeadrunRenderTool, RendersASequenceOfTheTestCard) {
         EXPECT_TRUE(frame.rgba == card.rgba) << i;
     }
     EXPECT_NE(std::system(("\"" + tool + "\" --set \"No Such=1\" --out \"" + out + "\" 2>/dev/null").c_str()), 0);
+}
+
+// Beat-driven frames: at 120 bpm and 8 fps each frame is a quarter beat on, so under "1 Beat" the
+// march is back in place after four frames (in one colour: palette colours travel with their
+// shapes), and a second run writes the same files.
+TEST_F(BeadrunRenderTool, BeatSyncedSequencesRepeat) {
+    test::TempDir dir;
+    const std::string tool = (test::binaryDir() / "beadrun-render").string();
+    auto run = [&](const std::string& name) {
+        const std::string out = (dir.path() / (name + "_%d.png")).string();
+        const std::string command = "\"" + tool + "\" --size 96x54 --frames 5 --fps 8 --bpm 120 --set \"Slices=Full Frame\" "
+                                    "--set \"BPM Sync=1 Beat\" --set \"Colour=Mono White\" --out \"" + out + "\" 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::vector<host::Image> frames(5);
+        std::string error;
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(host::readPng(framePath(out, i), &frames[static_cast<size_t>(i)], &error)) << error;
+        return frames;
+    };
+    const std::vector<host::Image> a = run("a");
+    const std::vector<host::Image> b = run("b");
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(a[i].rgba == b[i].rgba) << "frame " << i;
+    EXPECT_FALSE(a[0].rgba == a[1].rgba) << "a quarter beat moves the march";
+    int most = 0;
+    for (size_t i = 0; i < a[0].rgba.size(); ++i) most = std::max(most, std::abs(a[0].rgba[i] - a[4].rgba[i]));
+    EXPECT_LE(most, 1) << "one beat later it is back in place";
 }
 
 // --gallery: a sheet of 8 x 8 cells of 64 x 40 px, each with a 12 px label strip under it, so
