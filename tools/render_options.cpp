@@ -54,7 +54,7 @@ const char* renderUsage() {
            "  --input FILE.png  input image (default: a generated test card)\n"
            "  --set Name=value  parameter by name: a number or an option's text (repeatable)\n"
            "  --frames N        frames to render (default 1)\n"
-           "  --fps F           frame rate of the clock (default 60)\n"
+           "  --fps F           frames per second of the host's time and bar phase (default 60)\n"
            "  --bpm B           host tempo; the bar phase follows it (default 120)\n"
            "  --out FILE.png    output; a %d (or %05d) is replaced by the frame number (default beadrun.png)\n"
            "                    without one, only the last frame is written\n"
@@ -69,7 +69,10 @@ const char* renderUsage() {
            "and repeat exactly from run to run. The plugin's own clock is a steady wall clock that no\n"
            "host can drive: what follows it stays wall-clock and may differ between runs of more than\n"
            "one frame: the march and the animation without \"BPM Sync\", the colour drift of\n"
-           "\"Color Speed\", and twinkling. The first frame is always at phase 0.\n";
+           "\"Color Speed\", and twinkling. The first frame starts a fresh instance with every phase\n"
+           "at 0, so single frames and galleries repeat exactly. With slices from the preset store\n"
+           "(\"Slices\" \"Advanced Output\"), frames on a throwaway instance first wait up to 1.5 s\n"
+           "for the store to read the preset.\n";
 }
 
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions* o, std::string* error) {
