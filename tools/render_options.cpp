@@ -54,11 +54,25 @@ const char* renderUsage() {
            "  --input FILE.png  input image (default: a generated test card)\n"
            "  --set Name=value  parameter by name: a number or an option's text (repeatable)\n"
            "  --frames N        frames to render (default 1)\n"
-           "  --fps F           frame rate of the clock (default 60)\n"
+           "  --fps F           frames per second of the host's time and bar phase (default 60)\n"
            "  --bpm B           host tempo; the bar phase follows it (default 120)\n"
            "  --out FILE.png    output; a %d (or %05d) is replaced by the frame number (default beadrun.png)\n"
            "                    without one, only the last frame is written\n"
-           "  --plugin PATH     plugin file (default: Beadrun.so beside this program)\n";
+           "  --preset FILE     Advanced Output file for the slices (sets \"Preset File\")\n"
+           "  --gallery         every one of the 64 border styles on the full frame of its own\n"
+           "                    labelled cell, still, on one contact sheet; --size is then per cell\n"
+           "                    (default 160x90)\n"
+           "  --plugin PATH     plugin file (default: Beadrun.so beside this program)\n"
+           "\n"
+           "Time: frame i is sent as i / fps seconds with the bar phase of i / fps seconds at --bpm\n"
+           "(4 beats a bar), so that with \"BPM Sync\" the march and the animation follow the beat\n"
+           "and repeat exactly from run to run. The plugin's own clock is a steady wall clock that no\n"
+           "host can drive: what follows it stays wall-clock and may differ between runs of more than\n"
+           "one frame: the march and the animation without \"BPM Sync\", the colour drift of\n"
+           "\"Color Speed\", and twinkling. The first frame starts a fresh instance with every phase\n"
+           "at 0, so single frames and galleries repeat exactly. With slices from the preset store\n"
+           "(\"Slices\" \"Advanced Output\"), frames on a throwaway instance first wait up to 1.5 s\n"
+           "for the store to read the preset.\n";
 }
 
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions* o, std::string* error) {
@@ -66,6 +80,10 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions* o, std
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             o->help = true;
+            continue;
+        }
+        if (arg == "--gallery") {
+            o->gallery = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -78,6 +96,7 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions* o, std
                 *error = "--size takes WxH with sides 1.." + std::to_string(kMaxSide) + ", not \"" + value + "\"";
                 return false;
             }
+            o->sizeGiven = true;
         } else if (arg == "--input") {
             o->input = value;
         } else if (arg == "--set") {
@@ -103,6 +122,12 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions* o, std
             }
         } else if (arg == "--out") {
             o->out = value;
+        } else if (arg == "--preset") {
+            if (value.empty()) {
+                *error = "--preset must name a file";
+                return false;
+            }
+            o->preset = value;
         } else if (arg == "--plugin") {
             o->plugin = value;
         } else {
@@ -112,6 +137,12 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions* o, std
     }
     if (o->out.empty()) {
         *error = "--out must name a file";
+        return false;
+    }
+    // The plugin counts bars from the wraps of the bar phase, which it can only see while a frame
+    // moves the phase by less than half a bar.
+    if (o->frames > 1 && o->bpm / 60.0 / 4.0 / o->fps >= 0.5) {
+        *error = "--bpm and --fps move the bar phase by half a bar or more per frame, which the plugin cannot follow";
         return false;
     }
     return true;

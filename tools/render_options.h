@@ -8,6 +8,7 @@ namespace fx::tools {
 struct RenderOptions {
     int width = 640;             // render size in pixels
     int height = 360;
+    bool sizeGiven = false;      // --size was on the command line
     std::string input;           // PNG file; empty: the generated test card
     std::vector<std::string> sets;  // "Name=value", applied in order before the first frame
     int frames = 1;
@@ -15,6 +16,8 @@ struct RenderOptions {
     double bpm = 120.0;          // host tempo; the bar phase follows it (4 beats per bar)
     std::string out = "beadrun.png";  // a "%d" (or "%05d") is replaced by the frame number from 0
     std::string plugin;          // empty: Beadrun.so beside the executable
+    std::string preset;          // Advanced Output file sent as "Preset File"; empty: not sent
+    bool gallery = false;        // every border style on one contact sheet; size is then per cell
     bool help = false;
 };
 
