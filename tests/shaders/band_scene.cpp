@@ -31,13 +31,30 @@ void main() {
 }
 )GLSL";
 
+// Rigid shapes and dashes on the line at depth 0 with phase 0: (fxCellId, fxCellOf x and y, and
+// fxDashPos x for dashes of half length 0.25 periods) of the owning side.
+constexpr char kPatternMain[] = R"GLSL(
+out vec4 oCol;
+void main() {
+    FxEdge e;
+    if (!fxEdge(e)) {
+        discard;
+    }
+    vec2 q = fxCellOf(e.kp, e.kc, e.rng, e.d1, 0.0, 0.0);
+    vec2 dash = fxDashPos(e.kp, e.kc, e.rng, e.d1, 0.0, 0.0, 0.25);
+    oCol = vec4(fxCellId(e.kp, e.kc, e.rng, 0.0, 0.0), q.x, q.y, dash.x);
+}
+)GLSL";
+
 constexpr auto kRecordBody = glslConcat(kEdgeLibrary, kRecordMain);
 constexpr auto kOwnershipBody = glslConcat(kEdgeLibrary, kOwnershipMain);
+constexpr auto kPatternBody = glslConcat(kEdgeLibrary, kPatternMain);
 
 }  // namespace
 
 const char* edgeRecordBody() { return kRecordBody.data(); }
 const char* ownershipBody() { return kOwnershipBody.data(); }
+const char* patternBody() { return kPatternBody.data(); }
 
 BandScene::~BandScene() {
     if (glReady_) geom.releaseGL();

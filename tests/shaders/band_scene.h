@@ -18,6 +18,9 @@ namespace fx::test {
 const char* edgeRecordBody();
 // Writes 1.0 into every channel for every fragment it does not discard (drawn additively).
 const char* ownershipBody();
+// Writes (shape number, shape frame x and y, distance along to the nearest dash) of the owning
+// band at depth 0 and phase 0; other bands discard.
+const char* patternBody();
 
 class BandScene {
 public:
