@@ -150,12 +150,10 @@ void Beadrun::effectRender(const FxFrame& frame) {
 
     gl.disable(GL_BLEND);
     if (v[kRowFrameOnly] > 0.5f || frame.inputTex == 0) {
-        // The host's clear colour is its own: put it back after clearing to transparent black.
-        GLfloat previous[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-        gl.getFloatv(GL_COLOR_CLEAR_VALUE, previous);
+        // Transparent black is also GL's default clear colour, which the host may expect back; a
+        // read-back of the previous value would be a per-frame sync point on threaded drivers.
         gl.clearColor(0.0f, 0.0f, 0.0f, 0.0f);
         gl.clear(GL_COLOR_BUFFER_BIT);
-        gl.clearColor(previous[0], previous[1], previous[2], previous[3]);
     } else {
         copyPass(frame, v[kRowSourceMix]);
     }

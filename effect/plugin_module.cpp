@@ -1,6 +1,7 @@
 // The plugin module: the identity the host sees, the registration made while the library loads,
 // and the two exported functions.
 #include "effect/beadrun.h"
+#include "effect/beadrun_params.h"
 #include "ffgl/ffgl_exports.h"
 #include "ffgl/ffgl_registration.h"
 #include "gl/gl_loader.h"
@@ -21,6 +22,9 @@ const char kAbout[] = "Zem FX - https://zem.fx";
 
 struct Registrar {
     Registrar() {
+        // The parameter table (and the "Border" option text from the style list) exists before the
+        // host can see the identity, so no host call is the one that builds it.
+        (void)beadrunDesc();
         PluginRegistration reg{};
         reg.info = makePluginInfo(2, 1, "zmBR", "Zem FX Beadrun", FF_EFFECT);
         reg.extendedInfo = PluginExtendedInfoStruct{1, 0, kDescription, kAbout, 0, nullptr};
