@@ -208,7 +208,8 @@ FFResult beadrunFactory(CFFGLPlugin** instance) {
 FFResult beadrunDeinitialise() {
     // The host is about to unload the library: its code must not keep running on our worker.
     try {
-        if (PresetStore* store = PresetStore::existing()) store->stop();
+        // Stops the worker and frees the store, so that nothing of it outlives the library.
+        PresetStore::shutdown();
     } catch (...) {
     }
     return FF_SUCCESS;

@@ -34,7 +34,9 @@ std::string joinPath(const std::string& a, const std::string& b);
 int64_t fileStamp(const std::string& path);
 
 // Empties `out` and appends the file's bytes, read in 64 KiB blocks. False when the file cannot
-// be opened or read, or when it holds more than `limit` bytes; `out` is then to be ignored.
+// be opened or read, when it is not a regular file on a disk (a folder, a pipe, a device: reading
+// one may block or never end), or when it holds more than `limit` bytes; `out` is then to be
+// ignored.
 bool readWholeFile(const std::string& path, std::string& out, size_t limit);
 
 // Names (without folder) of the entries of `folder` that are not folders and end with

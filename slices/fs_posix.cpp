@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "slices/file_system.h"
 
@@ -39,8 +41,21 @@ int64_t fileStamp(const std::string& path) {
 bool readWholeFile(const std::string& path, std::string& out, size_t limit) {
     out.clear();
     if (path.empty()) return false;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    // Only regular files are read. A pipe or a terminal would block the reading thread until
+    // somebody writes (opening a pipe alone blocks until a writer appears, hence O_NONBLOCK), and
+    // a device such as /dev/zero never ends; a preset is never any of these.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        return false;
+    }
     char block[kReadBlockBytes];
     bool ok = true;
     for (;;) {

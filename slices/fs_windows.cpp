@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <io.h>
 
 #include "slices/file_system.h"
 
@@ -77,6 +78,13 @@ bool readWholeFile(const std::string& path, std::string& out, size_t limit) {
     if (w.empty()) return false;
     std::FILE* f = _wfopen(w.c_str(), L"rb");
     if (!f) return false;
+    // Only files on a disk are read: a pipe or the console ("CON") would block the reading thread
+    // until somebody writes, and a device need never end; a preset is never any of these.
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
+        std::fclose(f);
+        return false;
+    }
     char block[kReadBlockBytes];
     bool ok = true;
     for (;;) {

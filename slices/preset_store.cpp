@@ -10,29 +10,51 @@
 namespace fx {
 
 namespace {
+// The store, once made. Creation and destruction take gStoreMutex; instance() reads the pointer
+// without it once the store exists.
 std::atomic<PresetStore*> gStore{nullptr};
+std::mutex gStoreMutex;
 }  // namespace
 
 PresetStore& PresetStore::instance() {
-    // Never destroyed: a worker left running by a timed-out stop() may still use it at exit.
-    static PresetStore* const store = [] {
-        PresetStore* s = new PresetStore();
-        gStore.store(s);
-        return s;
-    }();
-    return *store;
+    if (PresetStore* s = gStore.load(std::memory_order_acquire)) return *s;
+    std::lock_guard<std::mutex> lock(gStoreMutex);
+    PresetStore* s = gStore.load(std::memory_order_relaxed);
+    if (!s) {
+        s = new PresetStore();
+        gStore.store(s, std::memory_order_release);
+    }
+    return *s;
 }
 
-PresetStore* PresetStore::existing() { return gStore.load(); }
+PresetStore* PresetStore::existing() { return gStore.load(std::memory_order_acquire); }
 
-PresetStore::PresetStore() : current_(std::make_shared<const SliceSet>()) {}
+void PresetStore::shutdown() {
+    std::lock_guard<std::mutex> lock(gStoreMutex);
+    PresetStore* s = gStore.load(std::memory_order_acquire);
+    if (!s) return;
+    s->stop();
+    {
+        std::lock_guard<std::mutex> storeLock(s->mutex_);
+        // A worker left running, or one detached earlier that may not have left its last
+        // unlock yet, still touches the store: it stays, as before the library's shutdown.
+        if (s->detachedWorker_ || s->liveWorkers_ != 0 || s->worker_.joinable()) return;
+    }
+    gStore.store(nullptr, std::memory_order_release);
+    delete s;
+}
+
+PresetStore::PresetStore() : current_(std::make_shared<const SliceSet>()), fileReader_(&readWholeFile) {}
 
 void PresetStore::start() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (started_) return;
     stopRequested_ = false;
     started_ = true;
-    if (worker_.joinable()) worker_.detach();
+    if (worker_.joinable()) {
+        worker_.detach();
+        detachedWorker_ = true;
+    }
     const uint64_t epoch = ++epoch_;
     try {
         worker_ = std::thread([this, epoch] { workerLoop(epoch); });
@@ -52,6 +74,7 @@ void PresetStore::stop() {
     wake_.notify_all();
     wake_.wait_until(lock, Clock::now() + kStopTimeout, [this] { return !running_; });
     const bool stillRunning = running_;
+    if (stillRunning && worker_.joinable()) detachedWorker_ = true;
     std::thread worker = std::move(worker_);
     lock.unlock();
     if (worker.joinable()) {
@@ -116,9 +139,11 @@ void PresetStore::refresh() {
 
     std::string explicitPath;
     bool forced;
+    FileReader readFile;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         explicitPath = explicitPath_;
+        readFile = fileReader_;
         forced = reloadRequested_;
         reloadRequested_ = false;
     }
@@ -136,7 +161,7 @@ void PresetStore::refresh() {
     auto fresh = std::make_shared<SliceSet>();
     if (!choice.path.empty() && choice.stamp != 0) {
         std::string text;
-        if (!readWholeFile(choice.path, text, kMaxPresetFileBytes) || !parseAdvancedOutput(text, *fresh)) {
+        if (!readFile(choice.path, text, kMaxPresetFileBytes) || !parseAdvancedOutput(text, *fresh)) {
             // lastLoaded* stay untouched, so the next pass tries again.
             std::lock_guard<std::mutex> lock(mutex_);
             endPassLocked();
@@ -159,6 +184,11 @@ void PresetStore::refresh() {
         }
         endPassLocked();
     }
+}
+
+void PresetStore::setFileReaderForTesting(FileReader reader) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fileReader_ = reader ? reader : &readWholeFile;
 }
 
 uint64_t PresetStore::passCount() const {
@@ -196,6 +226,7 @@ bool PresetStore::resetForTesting(std::chrono::milliseconds timeout) {
     lastLoadedPath_.clear();
     lastLoadedStamp_ = -1;
     passCount_ = 0;
+    fileReader_ = &readWholeFile;
     // No worker is alive, so nothing else touches the discovery memory.
     memory_ = DiscoveryMemory{};
     return true;

@@ -5,6 +5,7 @@
 // content differs. Render threads only copy a shared handle and never wait for a disk.
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -24,11 +25,16 @@ public:
     // Longest stop() waits for the worker; a slower pass is left to finish on its own.
     static constexpr std::chrono::seconds kStopTimeout{3};
 
-    // The process-wide store, made on first use and never destroyed.
+    // The process-wide store, made on first use; it lives until shutdown() destroys it.
     static PresetStore& instance();
-    // The store if instance() has made it, else null; for the library's shutdown, which must not
-    // make a store (one allocation the unloaded library could never free) only to stop it.
+    // The store if instance() has made it, else null.
     static PresetStore* existing();
+    // The library's shutdown: stops the store, if there is one, and destroys it once its worker
+    // has been joined, so that an unloaded library leaves no allocation behind; the next
+    // instance() makes a fresh store. A worker that had to be left running (stop() gave up on it,
+    // now or earlier) may still use the store, which then stays for the life of the process.
+    // Only for the library's shutdown, when no effect instance is left to use the store.
+    static void shutdown();
 
     PresetStore(const PresetStore&) = delete;
     PresetStore& operator=(const PresetStore&) = delete;
@@ -45,6 +51,11 @@ public:
     SliceSetHandle snapshot() const;
     // One refresh pass; run only by the worker.
     void refresh();
+
+    // How a pass reads the preset file: readWholeFile, unless a test replaced it to hold a pass
+    // (it must be safe to call from the worker thread).
+    using FileReader = bool (*)(const std::string& path, std::string& out, size_t limit);
+    void setFileReaderForTesting(FileReader reader);
 
     // Observation for tests and tools; none of these changes what the store does.
     // Passes that reached their end (published, compared equal, or failed to read).
@@ -82,6 +93,8 @@ private:
     // its own when it sees that a newer worker has taken over, instead of running beside it.
     uint64_t epoch_ = 0;
     int liveWorkers_ = 0;  // worker threads not yet ended, detached ones included
+    bool detachedWorker_ = false;  // some worker was ever detached: the store must outlive it
+    FileReader fileReader_;        // read by the worker at each pass; guarded by mutex_
     uint64_t passCount_ = 0;
 
     // Passes never overlap, even when a slow pass of a superseded worker is still running: the

@@ -12,6 +12,8 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "slices/advanced_output.h"
@@ -257,12 +259,18 @@ TEST_F(FaultPresetFiles, RewrittenWhileBeingRead) {
 // ---- "Preset File" naming something that is not a preset ----
 
 TEST_F(FaultPresetFiles, PresetFileNamingAFolderOrADeviceKeepsTheSlices) {
-    const char* const targets[] = {"folder", "/dev/zero", "/dev/null"};
+    // A pipe with a writer that never writes: reading it would hold the worker for good.
+    const fs::path fifo = home.path() / "pipe.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int silentWriter = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(silentWriter, 0);
+    const char* const targets[] = {"folder", "pipe", "/dev/zero", "/dev/null"};
     for (const char* t : targets) {
         SCOPED_TRACE(t);
         ASSERT_TRUE(store.resetForTesting(10s));
         const fx::SliceSetHandle before = publishGood();
-        const std::string path = std::string(t) == "folder" ? home.path().string() : std::string(t);
+        const std::string name = t;
+        const std::string path = name == "folder" ? home.path().string() : name == "pipe" ? fifo.string() : name;
         currentPath = path;
         store.setPresetPath(path);
         reloadAndWait();
@@ -278,6 +286,7 @@ TEST_F(FaultPresetFiles, PresetFileNamingAFolderOrADeviceKeepsTheSlices) {
         reloadAndWait();
         EXPECT_EQ(store.snapshot(), before) << "same content as before: nothing new to publish";
     }
+    ::close(silentWriter);
 }
 
 TEST_F(FaultPresetFiles, PresetFileNamingAMissingDriveOrFolderClearsTheSlices) {

@@ -3,8 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "slices/file_system.h"
 #include "tests/slices/home_folder.h"
@@ -253,6 +261,54 @@ TEST(FileSystem, StampsAndReads) {
     EXPECT_TRUE(out.empty());
     EXPECT_FALSE(fx::readWholeFile(dir.path().string(), out, 100)) << "a folder is no file";
     EXPECT_TRUE(fx::listFiles((dir.path() / "missing").string(), ".xml").empty());
+}
+
+// readWholeFile on a thread of its own, so that a read that blocks fails the test instead of
+// hanging it (the blocked thread is left behind, detached).
+std::future<bool> readOnAThread(const std::string& path) {
+    auto done = std::make_shared<std::promise<bool>>();
+    std::future<bool> result = done->get_future();
+    std::thread([path, done] {
+        std::string out;
+        done->set_value(fx::readWholeFile(path, out, fx::kMaxPresetFileBytes));
+    }).detach();
+    return result;
+}
+
+TEST(FileSystem, OnlyRegularFilesAreRead) {
+    using namespace std::chrono_literals;
+    fx::test::TempDir dir;
+    const fs::path fifo = dir.path() / "pipe.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path real = HomeFolder::put(dir.path() / "real.xml", "abc", 10);
+    const fs::path link = dir.path() / "link.xml";
+    fs::create_symlink(real, link);
+
+    // A pipe nobody writes to: opening it alone would wait for a writer.
+    std::future<bool> noWriter = readOnAThread(fifo.string());
+    ASSERT_EQ(noWriter.wait_for(5s), std::future_status::ready) << "blocked on a pipe without a writer";
+    EXPECT_FALSE(noWriter.get());
+
+    // A pipe whose writer stays silent: a read would wait for bytes that never come.
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    std::future<bool> silent = readOnAThread(fifo.string());
+    const bool ready = silent.wait_for(5s) == std::future_status::ready;
+    ::close(writer);
+    ASSERT_TRUE(ready) << "blocked on a silent pipe";
+    EXPECT_FALSE(silent.get());
+
+    // Devices: one that never ends, one that is always empty.
+    for (const char* device : {"/dev/zero", "/dev/null"}) {
+        std::future<bool> read = readOnAThread(device);
+        ASSERT_EQ(read.wait_for(5s), std::future_status::ready) << device;
+        EXPECT_FALSE(read.get()) << device;
+    }
+
+    // A link to a regular file is the file.
+    std::string out;
+    EXPECT_TRUE(fx::readWholeFile(link.string(), out, 100));
+    EXPECT_EQ(out, "abc");
 }
 
 TEST(FileSystem, PresetLimitIsExactly48MiB) {

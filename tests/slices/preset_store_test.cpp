@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "slices/file_system.h"
 #include "tests/slices/home_folder.h"
 #include "tests/slices/reader_test_util.h"
 #include "tests/support/test_env.h"
@@ -188,21 +191,45 @@ TEST_F(PresetStoreTest, StartTwiceMakesOneWorkerAndRestartKeepsTheSet) {
     EXPECT_EQ(store.snapshot(), first) << "unchanged file after a restart: nothing new";
 }
 
-// A pass that hangs: the preset is a named pipe whose writer is held open without writing.
-TEST_F(PresetStoreTest, StopReturnsWithinItsBoundWhileAPassHangs) {
-    const fs::path fifo = home.path() / "slow.xml";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    store.setPresetPath(fifo.string());
-    store.start();
+// A file reader that holds every pass at its read until the test opens the gate: a preset on a
+// share that stopped answering.
+struct ReadGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool open = false;
 
-    // Opening the writer succeeds only once the worker has the pipe open for reading.
-    int writer = -1;
-    const auto deadline = Clock::now() + kPassDeadline;
-    while (writer < 0 && Clock::now() < deadline) {
-        writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-        if (writer < 0) std::this_thread::sleep_for(1ms);
+    static ReadGate& get() {
+        static ReadGate gate;
+        return gate;
     }
-    ASSERT_GE(writer, 0);
+    static bool heldRead(const std::string& path, std::string& out, size_t limit) {
+        ReadGate& g = get();
+        {
+            std::unique_lock<std::mutex> lock(g.mutex);
+            g.entered = true;
+            g.changed.notify_all();
+            g.changed.wait(lock, [&] { return g.open; });
+        }
+        return fx::readWholeFile(path, out, limit);
+    }
+    bool waitEntered() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kPassDeadline, [&] { return entered; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+};
+
+TEST_F(PresetStoreTest, StopReturnsWithinItsBoundWhileAPassHangs) {
+    const fs::path file = HomeFolder::put(home.path() / "slow.xml", preset(0), 100);
+    store.setFileReaderForTesting(&ReadGate::heldRead);
+    store.setPresetPath(file.string());
+    store.start();
+    ASSERT_TRUE(ReadGate::get().waitEntered());
 
     const auto before = Clock::now();
     store.stop();
@@ -215,11 +242,32 @@ TEST_F(PresetStoreTest, StopReturnsWithinItsBoundWhileAPassHangs) {
     store.setPresetPath("");
     store.start();
     EXPECT_EQ(store.workerThreads(), 2);
-    ::close(writer);
-    fx::PresetStore& s = store;
+    ReadGate::get().release();
     const auto until = Clock::now() + kPassDeadline;
-    while (s.workerThreads() != 1 && Clock::now() < until) std::this_thread::sleep_for(1ms);
+    while (store.workerThreads() != 1 && Clock::now() < until) std::this_thread::sleep_for(1ms);
     EXPECT_EQ(store.workerThreads(), 1);
+}
+
+// A preset named by "Preset File" that is a pipe: the pass refuses it at once instead of
+// blocking the worker until somebody writes, so passes go on and stop() ends the worker at once.
+TEST_F(PresetStoreTest, APipeAsPresetFileNeverHoldsTheWorker) {
+    const fs::path good = HomeFolder::put(home.path() / "good.xml", preset(5), 100);
+    store.setPresetPath(good.string());
+    store.start();
+    const fx::SliceSetHandle first = waitForChange(0);
+    ASSERT_EQ(first->slices.size(), 1u);
+
+    const fs::path fifo = home.path() / "pipe.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    store.setPresetPath(fifo.string());
+    const uint64_t passes = store.passCount();
+    ASSERT_TRUE(store.waitForPasses(passes + 3, Clock::now() + 3 * kPassDeadline)) << "the worker is stuck";
+    EXPECT_EQ(store.snapshot(), first) << "an unreadable preset keeps the last good slices";
+
+    const auto before = Clock::now();
+    store.stop();
+    EXPECT_LT(Clock::now() - before, 2s);
+    EXPECT_EQ(store.workerThreads(), 0);
 }
 
 TEST_F(PresetStoreTest, SnapshotsStayUnchangedWhileNewerSetsArePublished) {
@@ -263,6 +311,60 @@ TEST_F(PresetStoreTest, SnapshotsStayUnchangedWhileNewerSetsArePublished) {
     EXPECT_EQ(generation, 2 + kPublications);
     EXPECT_TRUE(fx::sameContent(*first, firstCopy));
     EXPECT_EQ(first->generation, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// The library's shutdown frees the store once its worker is joined, and a store made afterwards
+// starts afresh; these run without the fixture, which holds on to one store.
+TEST(PresetStoreShutdown, FreesAStoppedStoreAndTheNextOneStartsAfresh) {
+    HomeFolder home;
+    fx::PresetStore::shutdown();
+    EXPECT_EQ(fx::PresetStore::existing(), nullptr) << "shutdown makes no store";
+
+    const fs::path file = HomeFolder::put(home.path() / "show.xml", preset(7), 100);
+    fx::PresetStore& first = fx::PresetStore::instance();
+    EXPECT_EQ(fx::PresetStore::existing(), &first);
+    first.setPresetPath(file.string());
+    first.start();
+    const fx::SliceSetHandle held = first.waitForGenerationChange(0, Clock::now() + kPassDeadline);
+    ASSERT_EQ(held->generation, 2);
+
+    fx::PresetStore::shutdown();
+    EXPECT_EQ(fx::PresetStore::existing(), nullptr);
+    ASSERT_EQ(held->slices.size(), 1u) << "a snapshot outlives the store that published it";
+    EXPECT_EQ(held->slices[0].name, "A");
+
+    fx::PresetStore& second = fx::PresetStore::instance();
+    EXPECT_EQ(second.snapshot()->generation, 0);
+    EXPECT_EQ(second.workerThreads(), 0);
+    second.setPresetPath(file.string());
+    second.start();
+    EXPECT_EQ(second.waitForGenerationChange(0, Clock::now() + kPassDeadline)->generation, 2);
+    fx::PresetStore::shutdown();
+    EXPECT_EQ(fx::PresetStore::existing(), nullptr);
+}
+
+TEST(PresetStoreShutdown, KeepsAStoreThatAWorkerLeftRunningMayStillUse) {
+    HomeFolder home;
+    const fs::path file = HomeFolder::put(home.path() / "slow.xml", preset(0), 100);
+    fx::PresetStore& store = fx::PresetStore::instance();
+    store.setFileReaderForTesting(&ReadGate::heldRead);
+    store.setPresetPath(file.string());
+    store.start();
+    ASSERT_TRUE(ReadGate::get().waitEntered());
+
+    fx::PresetStore::shutdown();  // gives up on the worker after 3 s
+    EXPECT_EQ(fx::PresetStore::existing(), &store);
+    ReadGate::get().release();
+    const auto until = Clock::now() + kPassDeadline;
+    while (store.workerThreads() != 0 && Clock::now() < until) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(store.workerThreads(), 0);
+    fx::PresetStore::shutdown();
+    EXPECT_EQ(fx::PresetStore::existing(), &store) << "a store that had a detached worker is never freed";
+    EXPECT_EQ(store.snapshot()->generation, 2) << "the released pass still published";
 }
 
 }  // namespace
