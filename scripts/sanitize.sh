@@ -18,7 +18,12 @@ case "$mode" in
   --asan)
     export BUILD_DIR="${ASAN_BUILD_DIR:-build-asan}"
     export CMAKE_EXTRA_ARGS="-DBEADRUN_SANITIZE=address;undefined -DBEADRUN_BENCH=OFF"
-    export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+    # intercept_tls_get_addr=0: the sanitizer runtime of gcc 12 (up to gcc 13 and LLVM 16) takes a
+    # dynamic TLS block (Mesa's, in every GL test) for a glibc 2.19 header whenever its address
+    # happens to fall 16 bytes into a page, reads a bogus range from it and crashes LeakSanitizer's
+    # tracer at exit ("Tracer caught signal 11"). Without the interceptor LeakSanitizer does not
+    # scan dynamic TLS, which can only add reports, never hide a leak.
+    export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0"
     export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:print_suppressions=0"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     bash scripts/build.sh
