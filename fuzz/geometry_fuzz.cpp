@@ -1,13 +1,20 @@
-// The geometry build on arbitrary slice sets and requests: it always completes, every number in
-// the primitive list is finite, every index points where it should, and every limit holds.
+// The geometry build and the pattern layout on arbitrary slice sets and requests: both always
+// complete, every number in the primitive list, the band instances and the edge texels is finite,
+// every index points where it should, and every limit holds (primitives, units, neighbours, grid
+// cells and list entries).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "fuzz/fuzz_check.h"
 #include "fuzz/fuzz_slices.h"
+#include "geometry/band_instance.h"
+#include "geometry/edge_texels.h"
+#include "geometry/pattern_fit.h"
 #include "geometry/slice_geom.h"
 
 namespace {
@@ -44,6 +51,64 @@ void checkBuild(const fx::SliceGeom& g) {
         for (float l : sides) FX_FUZZ_CHECK(std::isfinite(l) && l >= 0.0f);
 }
 
+bool allFinite(const float* v, size_t count) {
+    for (size_t k = 0; k < count; ++k)
+        if (!std::isfinite(v[k])) return false;
+    return true;
+}
+
+void checkLayout(const fx::SliceGeom& g) {
+    const size_t n = g.primitives.size();
+    FX_FUZZ_CHECK(g.quadBoxes.size() == n && g.neighbourCount.size() == n);
+    FX_FUZZ_CHECK(g.neighbours.size() == n * size_t(fx::kMaxNeighbours));
+    FX_FUZZ_CHECK(g.bandInstances.size() == n * size_t(fx::kBandInstanceFloats));
+    FX_FUZZ_CHECK(allFinite(g.bandInstances.data(), g.bandInstances.size()));
+    for (size_t i = 0; i < n; ++i) {
+        const fx::QuadBox& q = g.quadBoxes[i];
+        FX_FUZZ_CHECK(allFinite(&q.x0, 4));
+        const int32_t count = g.neighbourCount[i];
+        FX_FUZZ_CHECK(count >= 0 && count <= fx::kMaxNeighbours);
+        const int32_t* list = &g.neighbours[i * size_t(fx::kMaxNeighbours)];
+        for (int32_t k = 0; k < fx::kMaxNeighbours; ++k) {
+            if (k >= count) {
+                FX_FUZZ_CHECK(list[k] == -1);
+                continue;
+            }
+            // A neighbour is another primitive of the same unit: ownership is never decided
+            // across units.
+            FX_FUZZ_CHECK(list[k] >= 0 && size_t(list[k]) < n && size_t(list[k]) != i);
+            FX_FUZZ_CHECK(g.primitives[size_t(list[k])].unit == g.primitives[i].unit);
+        }
+    }
+
+    FX_FUZZ_CHECK(g.gridUnits >= 0 && g.gridUnits <= fx::kMaxGridUnits);
+    FX_FUZZ_CHECK(g.gridCells >= 0 && int64_t(g.gridCells) <= fx::kMaxGridCells);
+    FX_FUZZ_CHECK(g.cellTable.size() == size_t(g.gridCells) * 2);
+    FX_FUZZ_CHECK(int64_t(g.listTable.size()) <= fx::kMaxGridListEntries);
+    for (size_t c = 0; c < g.cellTable.size(); c += 2) {
+        const float first = g.cellTable[c], entries = g.cellTable[c + 1];
+        FX_FUZZ_CHECK(first >= 0.0f && entries >= 0.0f && first == std::floor(first) && entries == std::floor(entries));
+        FX_FUZZ_CHECK(double(first) + double(entries) <= double(g.listTable.size()));
+    }
+    for (float e : g.listTable) FX_FUZZ_CHECK(e >= 0.0f && e == std::floor(e) && double(e) < double(n));
+    FX_FUZZ_CHECK(allFinite(g.gridRecords.data(), g.gridRecords.size()));
+    for (size_t u = 0; u < size_t(fx::kMaxGridUnits); ++u) {
+        fx::UnitGrid grid;
+        std::memcpy(&grid, &g.gridRecords[u * fx::kUnitGridFloats], sizeof grid);
+        if (grid.columns == 0.0f) continue;
+        FX_FUZZ_CHECK(grid.columns >= 1.0f && grid.rows >= 1.0f && grid.invCellSize > 0.0f);
+        FX_FUZZ_CHECK(double(grid.firstCell) + double(grid.columns) * double(grid.rows) <= double(g.gridCells));
+    }
+}
+
+void checkTexels(const fx::SliceGeom& g, const fx::GeomRequest& request) {
+    std::vector<float> texels;
+    const int32_t rows = g.fillEdgeTexels(request, texels);
+    FX_FUZZ_CHECK(texels.size() == size_t(fx::kEdgeTexFloats));
+    FX_FUZZ_CHECK(rows >= 1 && rows <= fx::kEdgeTexHeight);
+    FX_FUZZ_CHECK(allFinite(texels.data(), texels.size()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -56,6 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fx::SliceGeom geom;
     geom.build(request, in.ConsumeIntegralInRange<int>(0, 15) == 0 ? nullptr : &set);
     checkBuild(geom);
+    // The layout as the cache runs it: quantised reaches, grid workers pinned so that a run's
+    // threads do not depend on the machine.
+    geom.gridThreads = in.ConsumeIntegralInRange<int32_t>(1, 3);
+    geom.layoutBands(fx::quantiseReach(request.reachIn), fx::quantiseReach(request.reachOut));
+    checkLayout(geom);
+    checkTexels(geom, request);
     // A second build into the same object leaves nothing of the first behind.
     request.cornerRadius = 0.0f;
     geom.build(request, &set);
