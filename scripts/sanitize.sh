@@ -46,7 +46,7 @@ case "$mode" in
     # instrumented copies; the ASan run covers them.
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j "${JOBS:-2}" \
       -R '^(PresetStore|ValueExchange|GridUnit|GridShape|Fault)' \
-      -E '^FaultPresetFiles\.(ABrokenFileKeepsTheLastGoodSlices|AFileOfExactly48MiBIsStillRead|PresetFileNamingAFolderOrADeviceKeepsTheSlices)$' "$@"
+      -E '^FaultPresetFiles\.(ABrokenFileKeepsTheLastGoodSlices|AFileOfExactly48MiBIsStillRead)$' "$@"
     ;;
   *)
     echo "usage: $0 --asan|--tsan [ctest arguments]" >&2

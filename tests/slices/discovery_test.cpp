@@ -10,13 +10,13 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
-#include <memory>
 #include <string>
 #include <thread>
 
 #include "slices/file_system.h"
 #include "tests/slices/home_folder.h"
 #include "tests/slices/reader_test_util.h"
+#include "tests/support/read_on_a_thread.h"
 #include "tests/support/test_env.h"
 
 namespace {
@@ -263,18 +263,6 @@ TEST(FileSystem, StampsAndReads) {
     EXPECT_TRUE(fx::listFiles((dir.path() / "missing").string(), ".xml").empty());
 }
 
-// readWholeFile on a thread of its own, so that a read that blocks fails the test instead of
-// hanging it (the blocked thread is left behind, detached).
-std::future<bool> readOnAThread(const std::string& path) {
-    auto done = std::make_shared<std::promise<bool>>();
-    std::future<bool> result = done->get_future();
-    std::thread([path, done] {
-        std::string out;
-        done->set_value(fx::readWholeFile(path, out, fx::kMaxPresetFileBytes));
-    }).detach();
-    return result;
-}
-
 TEST(FileSystem, OnlyRegularFilesAreRead) {
     using namespace std::chrono_literals;
     fx::test::TempDir dir;
@@ -285,14 +273,14 @@ TEST(FileSystem, OnlyRegularFilesAreRead) {
     fs::create_symlink(real, link);
 
     // A pipe nobody writes to: opening it alone would wait for a writer.
-    std::future<bool> noWriter = readOnAThread(fifo.string());
+    std::future<bool> noWriter = fx::test::readOnAThread(fifo.string());
     ASSERT_EQ(noWriter.wait_for(5s), std::future_status::ready) << "blocked on a pipe without a writer";
     EXPECT_FALSE(noWriter.get());
 
     // A pipe whose writer stays silent: a read would wait for bytes that never come.
     const int writer = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
     ASSERT_GE(writer, 0);
-    std::future<bool> silent = readOnAThread(fifo.string());
+    std::future<bool> silent = fx::test::readOnAThread(fifo.string());
     const bool ready = silent.wait_for(5s) == std::future_status::ready;
     ::close(writer);
     ASSERT_TRUE(ready) << "blocked on a silent pipe";
@@ -300,7 +288,7 @@ TEST(FileSystem, OnlyRegularFilesAreRead) {
 
     // Devices: one that never ends, one that is always empty.
     for (const char* device : {"/dev/zero", "/dev/null"}) {
-        std::future<bool> read = readOnAThread(device);
+        std::future<bool> read = fx::test::readOnAThread(device);
         ASSERT_EQ(read.wait_for(5s), std::future_status::ready) << device;
         EXPECT_FALSE(read.get()) << device;
     }

@@ -10,12 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
-#include <memory>
-#include <thread>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/read_on_a_thread.h"
 #include "tests/windows/win_test_util.h"
 
 namespace {
@@ -89,18 +88,6 @@ TEST(WindowsFileSystem, ReadsWholeFileUpToTheLimit) {
     EXPECT_FALSE(fx::readWholeFile("", out, 100));
 }
 
-// readWholeFile on a thread of its own, so that a read that blocks fails the test instead of
-// hanging it (the blocked thread is left behind, detached).
-std::future<bool> readOnAThread(const std::string& path) {
-    auto done = std::make_shared<std::promise<bool>>();
-    std::future<bool> result = done->get_future();
-    std::thread([path, done] {
-        std::string out;
-        done->set_value(fx::readWholeFile(path, out, fx::kMaxPresetFileBytes));
-    }).detach();
-    return result;
-}
-
 TEST(WindowsFileSystem, OnlyFilesOnADiskAreRead) {
     using namespace std::chrono_literals;
     // A pipe whose server never writes: a read would wait for bytes that never come.
@@ -108,14 +95,14 @@ TEST(WindowsFileSystem, OnlyFilesOnADiskAreRead) {
     const HANDLE server = CreateNamedPipeW(pipeName, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
                                            4096, 4096, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
-    std::future<bool> silent = readOnAThread("\\\\.\\pipe\\beadrun-fs-test");
+    std::future<bool> silent = fx::test::readOnAThread("\\\\.\\pipe\\beadrun-fs-test");
     const bool ready = silent.wait_for(5s) == std::future_status::ready;
     CloseHandle(server);
     ASSERT_TRUE(ready) << "blocked on a silent pipe";
     EXPECT_FALSE(silent.get());
 
     // The null device: a character device, never a preset.
-    std::future<bool> nul = readOnAThread("NUL");
+    std::future<bool> nul = fx::test::readOnAThread("NUL");
     ASSERT_EQ(nul.wait_for(5s), std::future_status::ready);
     EXPECT_FALSE(nul.get());
 }
