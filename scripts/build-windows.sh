@@ -80,5 +80,12 @@ if [ "$run_tests" = 1 ]; then
       fi
     done
   fi
-  ctest --test-dir "$build_dir" --output-on-failure -j "${JOBS:-2}"
+  # Wine's own client-server link now and then breaks as a program starts ("wine client error:
+  # ... Connection reset by peer"), before any of the test's code runs; only when that is what
+  # failed do the failed tests get one more run.
+  if ! ctest --test-dir "$build_dir" --output-on-failure -j "${JOBS:-2}" | tee "$tmp/ctest.log"; then
+    grep -q "wine client error" "$tmp/ctest.log" || exit 1
+    echo "build-windows: Wine's client-server link broke; running the failed tests once more" >&2
+    ctest --test-dir "$build_dir" --output-on-failure --rerun-failed
+  fi
 fi
