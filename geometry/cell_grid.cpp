@@ -1,8 +1,8 @@
 #include "geometry/cell_grid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <system_error>
 #include <thread>
 
 namespace fx {
@@ -34,6 +34,9 @@ struct GridJob {
     GridShape shape;
     float reach;
     int32_t firstIndex;
+    // List entries all bands together may still add; a band that takes it below zero stops, so
+    // a grid beyond the entry limit is given up early instead of after all of its work.
+    std::atomic<int64_t>* entryBudget;
 };
 
 // Result of one band of rows, written only by the thread that runs it.
@@ -42,6 +45,7 @@ struct GridBand {
     std::vector<int32_t> cells;     // first entry (band-local), entry count; per cell
     std::vector<int32_t> entries;   // primitive indices in the whole list
     std::vector<float> alongMin, alongMax, acrossMin, acrossMax;
+    bool failed = false;  // out of memory, or the entry budget ran out: the grid is declined
 };
 
 struct Found {
@@ -72,6 +76,7 @@ void runBand(const GridJob& job, GridBand& band) {
     size_t cellOut = 0;
 
     for (int32_t r = band.row0; r < band.row1; ++r) {
+        const size_t entriesBefore = band.entries.size();
         for (int32_t c = 0; c < sh.columns; ++c) {
             if (c == 0 && r > band.row0) hint = rowStartHint;
             const float px = sh.originX + (float(c) + 0.5f) * sh.cellSize;
@@ -137,6 +142,21 @@ void runBand(const GridJob& job, GridBand& band) {
             band.cells[cellOut++] = appended;
             if (c == 0) rowStartHint = hint;
         }
+        const int64_t added = int64_t(band.entries.size() - entriesBefore);
+        if (job.entryBudget->fetch_sub(added, std::memory_order_relaxed) < added) {
+            band.failed = true;
+            return;
+        }
+    }
+}
+
+// A band on a worker thread must not let an exception (memory exhausted) escape: that would end
+// the host's process. The band is marked failed instead and the grid declined.
+void runBandCaught(const GridJob& job, GridBand& band) noexcept {
+    try {
+        runBand(job, band);
+    } catch (...) {
+        band.failed = true;
     }
 }
 
@@ -267,8 +287,9 @@ bool buildCellGrid(const std::vector<CellPrim>& prims, const QuadBox* quads, int
         const CellPrim& p = prims[size_t(i)];
         halfWidth[size_t(i)] = 0.5f * shape.cellSize * (std::fabs(p.dir[0]) + std::fabs(p.dir[1]));
     }
+    std::atomic<int64_t> entryBudget{kMaxGridListEntries - int64_t(listTable.size())};
     const GridJob job{&prims, &tree, &halfWidth, shape,
-                      shape.cellSize * kHalfDiagonal * 2.0f + kReachMargin, firstIndex};
+                      shape.cellSize * kHalfDiagonal * 2.0f + kReachMargin, firstIndex, &entryBudget};
 
     const int32_t T = gridThreadCount(cells, shape.rows, threads);
     std::vector<GridBand> bands(static_cast<size_t>(T));
@@ -281,15 +302,18 @@ bool buildCellGrid(const std::vector<CellPrim>& prims, const QuadBox* quads, int
         workers.reserve(size_t(T));
         for (int32_t t = 1; t < T; ++t) {
             try {
-                workers.emplace_back(runBand, std::cref(job), std::ref(bands[size_t(t)]));
-            } catch (const std::system_error&) {
+                workers.emplace_back(runBandCaught, std::cref(job), std::ref(bands[size_t(t)]));
+            } catch (...) {
                 // No thread to be had: the band is done here instead, with the same result.
-                runBand(job, bands[size_t(t)]);
+                runBandCaught(job, bands[size_t(t)]);
             }
         }
-        runBand(job, bands[0]);
+        // Nothing below can throw, so every worker is joined before the bands go away.
+        runBandCaught(job, bands[0]);
         for (std::thread& w : workers) w.join();
     }
+    for (const GridBand& b : bands)
+        if (b.failed) return false;
 
     int64_t entries = int64_t(listTable.size());
     for (const GridBand& b : bands) entries += int64_t(b.entries.size());

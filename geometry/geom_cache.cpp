@@ -35,40 +35,52 @@ void SliceGeom::update(const GeomRequest& request, const SliceSetHandle& snapsho
     // Held to the end of the update, whatever the store publishes meanwhile.
     const SliceSetHandle held = snapshot;
 
-    bool ran = false;
     const uint32_t generation = held ? uint32_t(held->generation) : 0u;
-    const bool known = keyedValid;
-    if (!known || !sameGeometryKeyInputs(request, generation, keyedRequest, keyedGeneration)) {
-        std::string key = formatGeometryKey(request, generation);
-        if (key != geometryKey) {
-            geometryKey = std::move(key);
-            build(request, held.get());
-            ++stageRuns.build;
-            ran = true;
-        }
-    }
-
     const float ri = quantiseReach(request.reachIn);
     const float ro = quantiseReach(request.reachOut);
-    if (ran || !known || !sameBits(ri, keyedReachIn) || !sameBits(ro, keyedReachOut)) {
-        std::string key = formatReachKey(ri, ro);
-        if (ran || key != reachKey) {
-            reachKey = std::move(key);
-            layoutBands(ri, ro);
-            uploadBands();
-            uploadGrid();
-            ++stageRuns.layout;
-            ran = true;
+    try {
+        bool ran = false;
+        const bool known = keyedValid;
+        if (!known || !sameGeometryKeyInputs(request, generation, keyedRequest, keyedGeneration)) {
+            std::string key = formatGeometryKey(request, generation);
+            if (key != geometryKey) {
+                geometryKey = std::move(key);
+                build(request, held.get());
+                ++stageRuns.build;
+                ran = true;
+            }
         }
-    }
 
-    if (ran || !known || !samePatternKeyInputs(request, keyedRequest)) {
-        std::string key = formatPatternKey(request);
-        if (ran || key != patternKey) {
-            patternKey = std::move(key);
-            writeEdges(request);
-            ++stageRuns.edges;
+        if (ran || !known || !sameBits(ri, keyedReachIn) || !sameBits(ro, keyedReachOut)) {
+            std::string key = formatReachKey(ri, ro);
+            if (ran || key != reachKey) {
+                reachKey = std::move(key);
+                layoutBands(ri, ro);
+                uploadBands();
+                uploadGrid();
+                ++stageRuns.layout;
+                ran = true;
+            }
         }
+
+        if (ran || !known || !samePatternKeyInputs(request, keyedRequest)) {
+            std::string key = formatPatternKey(request);
+            if (ran || key != patternKey) {
+                patternKey = std::move(key);
+                writeEdges(request);
+                ++stageRuns.edges;
+            }
+        }
+    } catch (...) {
+        // A stage that failed halfway (memory exhausted) leaves its outputs torn and its key
+        // already new: every key is forgotten and nothing is drawn, so the next update runs all
+        // three stages again. The failure goes on to the frame, which falls back.
+        geometryKey.clear();
+        reachKey.clear();
+        patternKey.clear();
+        keyedValid = false;
+        primitiveCount = 0;
+        throw;
     }
 
     // Assignment keeps the name filter's buffer: no allocation while the request stays the same.

@@ -1,0 +1,117 @@
+// Memory running out in the middle of the geometry work: on a cell grid worker thread (where an
+// escaping exception would end the host's process) and halfway through a cache update (where a
+// stage's key must not claim outputs that were never finished).
+//
+// This program replaces the global operator new (fail_alloc.cpp) so that a test can make
+// allocations fail.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <new>
+
+#include "geometry/cell_grid.h"
+#include "geometry/pattern_fit.h"
+#include "geometry/slice_geom.h"
+#include "tests/geometry_layout/layout_scenes.h"
+#include "tests/faults/fail_alloc.h"
+#include "tests/support/gl_context.h"
+
+using fx::test::FailAllocations;
+using fx::test::FailMode;
+
+namespace fx {
+namespace {
+
+// A joined 9 x 7 window lattice of 16 px on 400 x 300: one complex unit whose grid has over
+// 4095 cells, so its rows are split over worker threads.
+SliceGeom latticeGeom() {
+    SliceGeom geom;
+    GeomRequest req = test::requestFor(400, 300);
+    req.merge = kMergeJoin;
+    auto set = test::latticeSet(9, 7, 16, 3, 20, 20, 400, 300);
+    geom.build(req, set.get());
+    return geom;
+}
+
+TEST(FaultAllocation, AGridWorkerOutOfMemoryDeclinesTheGridInsteadOfEndingTheProcess) {
+    const float ri = quantiseReach(10), ro = quantiseReach(6);
+    SliceGeom clean = latticeGeom();
+    clean.gridThreads = 2;
+    clean.layoutBands(ri, ro);
+    ASSERT_EQ(clean.gridUnits, 1);
+    ASSERT_GT(clean.gridCells, kGridSingleThreadCells) << "the grid must be big enough for workers";
+
+    SliceGeom geom = latticeGeom();
+    geom.gridThreads = 2;
+    {
+        FailAllocations fail(FailMode::kOtherThreads);
+        geom.layoutBands(ri, ro);
+    }
+    EXPECT_EQ(geom.gridUnits, 0) << "declined";
+    EXPECT_EQ(geom.gridCells, 0);
+    EXPECT_TRUE(geom.cellTable.empty());
+    EXPECT_TRUE(geom.listTable.empty());
+    // Declined, the unit keeps its 32 nearest candidates per primitive.
+    for (int32_t c : geom.neighbourCount) EXPECT_GT(c, 0);
+
+    // Memory back: the same layout builds the same grid as if nothing had happened.
+    geom.layoutBands(ri, ro);
+    EXPECT_EQ(geom.gridUnits, 1);
+    EXPECT_EQ(geom.cellTable, clean.cellTable);
+    EXPECT_EQ(geom.listTable, clean.listTable);
+    EXPECT_EQ(geom.bandInstances, clean.bandInstances);
+}
+
+class FaultAllocationCache : public test::GlTest {};
+
+TEST_F(FaultAllocationCache, AnUpdateThatRunsOutOfMemoryRunsEveryStageAgainNextTime) {
+    GeomRequest req = test::requestFor(400, 300);
+    req.merge = kMergeJoin;
+    req.reachIn = 10;
+    req.reachOut = 6;
+    auto withGeneration = [](const SliceSetHandle& s, int32_t generation) {
+        auto copy = std::make_shared<SliceSet>(*s);
+        copy->generation = generation;
+        return SliceSetHandle(copy);
+    };
+    const SliceSetHandle first = withGeneration(test::latticeSet(4, 3, 14, 3, 20, 20, 400, 300), 2);
+    const SliceSetHandle second = withGeneration(test::latticeSet(9, 7, 16, 3, 20, 20, 400, 300), 3);
+
+    SliceGeom clean;
+    clean.initGL();
+    clean.update(req, second);
+    ASSERT_GT(clean.primitiveCount, 0);
+
+    // Each count makes a different allocation of the update fail: in the key, the build, the
+    // layout, the grid or the edge data; the larger ones let the update finish.
+    for (int64_t count : {1, 2, 3, 5, 8, 13, 40, 100, 300, 1000, 100000}) {
+        SCOPED_TRACE(count);
+        SliceGeom geom;
+        geom.initGL();
+        geom.update(req, first);
+        bool threw = false;
+        try {
+            FailAllocations fail(FailMode::kOwnThreadFromCount, count);
+            geom.update(req, second);
+        } catch (const std::bad_alloc&) {
+            threw = true;
+        }
+        if (threw) {
+            EXPECT_EQ(geom.primitiveCount, 0) << "a torn result is never drawn";
+        }
+        geom.update(req, second);
+        EXPECT_EQ(geom.primitiveCount, clean.primitiveCount);
+        EXPECT_EQ(geom.bandInstances, clean.bandInstances);
+        EXPECT_EQ(geom.cellTable, clean.cellTable);
+        EXPECT_EQ(geom.listTable, clean.listTable);
+        EXPECT_EQ(geom.gridRecords, clean.gridRecords);
+        EXPECT_EQ(geom.geometryKey, clean.geometryKey);
+        EXPECT_EQ(geom.reachKey, clean.reachKey);
+        EXPECT_EQ(geom.patternKey, clean.patternKey);
+        geom.releaseGL();
+    }
+    clean.releaseGL();
+}
+
+}  // namespace
+}  // namespace fx
