@@ -6,6 +6,7 @@
 
 #include "slices/advanced_output.h"
 #include "slices/file_system.h"
+#include "slices/module_pin.h"
 
 namespace fx {
 
@@ -74,7 +75,11 @@ void PresetStore::stop() {
     wake_.notify_all();
     wake_.wait_until(lock, Clock::now() + kStopTimeout, [this] { return !running_; });
     const bool stillRunning = running_;
-    if (stillRunning && worker_.joinable()) detachedWorker_ = true;
+    if (stillRunning && worker_.joinable()) {
+        detachedWorker_ = true;
+        // The worker is let go with its pass still running in this library's code.
+        pinThisModule();
+    }
     std::thread worker = std::move(worker_);
     lock.unlock();
     if (worker.joinable()) {
