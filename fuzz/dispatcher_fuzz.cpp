@@ -140,8 +140,12 @@ struct Session {
             auto sp = std::make_unique<SetParameterStruct>();
             sp->ParameterNumber = paramNumber(in);
             std::string text;
-            if (in.ConsumeBool()) {
-                // A text travels as a pointer; a float parameter then reads the pointer's low bits.
+            // A text parameter always gets a pointer (text or null), as a host promises: float
+            // bits there would be taken for an address, which no plugin can check. A value
+            // parameter gets either, and reads a pointer's low bits as its value.
+            const uint32_t type = plugMain(FF_GET_PARAMETER_TYPE, number(sp->ParameterNumber), nullptr).UIntValue;
+            const bool textParameter = type == FF_TYPE_TEXT || type == FF_TYPE_FILE;
+            if (in.ConsumeBool() || textParameter) {
                 text = in.ConsumeRandomLengthString(in.ConsumeBool() ? 64 : 6000);
                 sp->NewParameterValue = in.ConsumeIntegralInRange<int>(0, 7) == 0 ? pointer(nullptr) : pointer(text.c_str());
             } else {
