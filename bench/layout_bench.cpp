@@ -106,6 +106,30 @@ void BM_LayoutLargestJoinedUnit(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutLargestJoinedUnit)->Unit(benchmark::kMillisecond);
 
+// One slice as a host may send it: 256 points zigzagging over 900,000 px, so that every chord's
+// box covers most of the candidate search's buckets.
+void BM_LayoutZigzagSlice(benchmark::State& state) {
+    fx::SliceGeom g;
+    for (int i = 0; i < 256; ++i) {
+        fx::EdgePrim p;
+        p.a = {float(i) * 3500.0f, i % 2 ? 900000.0f : 0.0f};
+        p.b = {float(i + 1) * 3500.0f, i % 2 ? 0.0f : 900000.0f};
+        p.len = fx::length(p.b - p.a);
+        p.ringLen = p.len;
+        p.ringCount = 1;
+        p.prev = p.next = p.ringFirst = i;
+        p.unit = 0;
+        g.primitives.push_back(p);
+    }
+    g.primitiveCount = int32_t(g.primitives.size());
+    const float ri = fx::quantiseReach(10), ro = fx::quantiseReach(6);
+    for (auto _ : state) {
+        g.layoutBands(ri, ro);
+        benchmark::DoNotOptimize(g.neighbours.data());
+    }
+}
+BENCHMARK(BM_LayoutZigzagSlice)->Unit(benchmark::kMillisecond);
+
 // The CPU half of writeEdges: pattern fit and the 64 floats of each of 8192 primitives.
 void BM_EdgeTexels8192(benchmark::State& state) {
     const auto set = octagons();

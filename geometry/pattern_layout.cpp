@@ -56,11 +56,16 @@ bool meets(const Box& x, const Box& y) {
 constexpr float kBucketSize = 128.0f;
 // At most this many buckets per axis, so a huge run costs no more than 64 K bucket heads.
 constexpr int32_t kMaxBucketsPerAxis = 256;
+// A box over more buckets than this (a long diagonal chord) is kept on a list of its own that
+// every search looks at, instead of being filed into each bucket: filed, a few hundred such
+// chords of one slice would fill millions of bucket entries and every search would walk them.
+constexpr int64_t kMaxBucketsPerBox = 64;
 
 // The chord boxes of one unit run filed into a coarse grid of buckets (a box goes into every
 // bucket it overlaps), so that the candidate search looks only at primitives near the search box
 // instead of the whole run. Which primitives become candidates is still decided by the exact box
-// and gap tests, so the result is that of a search over the whole run.
+// and gap tests, so the result is that of a search over the whole run. Boxes over many buckets
+// are listed apart, and a search over more buckets than the run has primitives looks at the run.
 class ChordBuckets {
 public:
     // False when some box is not finite: the caller then searches the whole run.
@@ -81,14 +86,28 @@ public:
         rows_ = std::clamp(int32_t(std::ceil((maxY - minY) / kBucketSize)), 1, kMaxBucketsPerAxis);
         cellW_ = std::max(kBucketSize, (maxX - minX) / float(cols_));
         cellH_ = std::max(kBucketSize, (maxY - minY) / float(rows_));
+        first_ = first;
+        last_ = last;
         heads_.assign(size_t(cols_) * size_t(rows_) + 1, 0);
+        wide_.clear();
+        for (int32_t i = first; i < last; ++i) {
+            int32_t c0, r0, c1, r1;
+            span(boxes[size_t(i)], c0, r0, c1, r1);
+            if (int64_t(c1 - c0 + 1) * int64_t(r1 - r0 + 1) > kMaxBucketsPerBox) wide_.push_back(i);
+        }
+        size_t nextWide = 0;
         for (int pass = 0; pass < 2; ++pass) {
             if (pass == 1) {
                 for (size_t k = 1; k < heads_.size(); ++k) heads_[k] += heads_[k - 1];
                 items_.resize(size_t(heads_.back()));
                 fill_.assign(heads_.begin(), heads_.end() - 1);
             }
+            nextWide = 0;
             for (int32_t i = first; i < last; ++i) {
+                if (nextWide < wide_.size() && wide_[nextWide] == i) {
+                    ++nextWide;
+                    continue;
+                }
                 int32_t c0, r0, c1, r1;
                 span(boxes[size_t(i)], c0, r0, c1, r1);
                 for (int32_t r = r0; r <= r1; ++r) {
@@ -107,15 +126,20 @@ public:
     void visit(const Box& box, int32_t stamp, std::vector<int32_t>& seen, F&& f) const {
         int32_t c0, r0, c1, r1;
         span(box, c0, r0, c1, r1);
+        auto once = [&](int32_t w) {
+            if (seen[size_t(w)] == stamp) return;
+            seen[size_t(w)] = stamp;
+            f(w);
+        };
+        if (int64_t(c1 - c0 + 1) * int64_t(r1 - r0 + 1) > int64_t(last_ - first_)) {
+            for (int32_t w = first_; w < last_; ++w) once(w);
+            return;
+        }
+        for (int32_t w : wide_) once(w);
         for (int32_t r = r0; r <= r1; ++r) {
             for (int32_t c = c0; c <= c1; ++c) {
                 const size_t b = size_t(r) * size_t(cols_) + size_t(c);
-                for (int32_t k = heads_[b]; k < heads_[b + 1]; ++k) {
-                    const int32_t w = items_[size_t(k)];
-                    if (seen[size_t(w)] == stamp) continue;
-                    seen[size_t(w)] = stamp;
-                    f(w);
-                }
+                for (int32_t k = heads_[b]; k < heads_[b + 1]; ++k) once(items_[size_t(k)]);
             }
         }
     }
@@ -135,7 +159,9 @@ private:
     }
     float originX_ = 0, originY_ = 0, cellW_ = 1, cellH_ = 1;
     int32_t cols_ = 1, rows_ = 1;
+    int32_t first_ = 0, last_ = 0;
     std::vector<int32_t> heads_, fill_, items_;
+    std::vector<int32_t> wide_;  // run order
 };
 
 struct Candidate {

@@ -149,32 +149,10 @@ TEST(LayoutNeighbours, SortedByGapThenIndexAndNeverAcrossUnits) {
     EXPECT_EQ(geom.neighbours[7 * kMaxNeighbours], 6);
 }
 
-TEST(LayoutNeighbours, ListsEqualAWholeUnitSearch) {
-    // Many short segments of one unit scattered over 1500 x 900 px and some long ones across: the
-    // lists must be those of comparing every pair of the unit. Unit 1024 has no grid record, so a
-    // busy primitive keeps its 32 nearest.
-    SliceGeom geom;
-    uint32_t seed = 12345;
-    auto rnd = [&]() {
-        seed = seed * 1664525u + 1013904223u;
-        return float(seed >> 8) / float(1 << 24);
-    };
-    for (int i = 0; i < 900; ++i) {
-        const Vec2 a{rnd() * 1500, rnd() * 900};
-        const float len = i % 60 == 0 ? 700.0f : 4 + rnd() * 30;
-        const float t = rnd() * 6.2831853f;
-        EdgePrim p = segment(a, a + Vec2{std::cos(t), std::sin(t)} * len, 1024);
-        p.reachInside = rnd() * 30;
-        p.mitreStart = rnd() * 4 - 2;
-        p.mitreEnd = rnd() * 4 - 2;
-        if (i % 7 == 0) p.bulge = rnd() * 3;
-        geom.primitives.push_back(p);
-    }
-    geom.primitiveCount = int32_t(geom.primitives.size());
-    geom.layoutBands(kRi, kRo);
-    ASSERT_EQ(geom.gridUnits, 0);
+// Neighbour lists must be those of comparing every pair of the unit; answers how many
+// primitives had more than 32 candidates.
+size_t expectListsOfAWholeUnitSearch(const SliceGeom& geom) {
     size_t busy = 0;
-
     const size_t n = geom.primitives.size();
     for (size_t s = 0; s < n; ++s) {
         const EdgePrim& ps = geom.primitives[s];
@@ -188,11 +166,66 @@ TEST(LayoutNeighbours, ListsEqualAWholeUnitSearch) {
         std::sort(all.begin(), all.end());
         if (all.size() > size_t(kMaxNeighbours)) ++busy;
         const size_t kept = std::min(all.size(), size_t(kMaxNeighbours));
-        ASSERT_EQ(geom.neighbourCount[s], int32_t(kept)) << "primitive " << s;
-        for (size_t k = 0; k < kept; ++k)
-            ASSERT_EQ(geom.neighbours[s * kMaxNeighbours + k], all[k].second) << "primitive " << s;
+        EXPECT_EQ(geom.neighbourCount[s], int32_t(kept)) << "primitive " << s;
+        if (geom.neighbourCount[s] != int32_t(kept)) return busy;
+        for (size_t k = 0; k < kept; ++k) {
+            EXPECT_EQ(geom.neighbours[s * kMaxNeighbours + k], all[k].second) << "primitive " << s;
+            if (geom.neighbours[s * kMaxNeighbours + k] != all[k].second) return busy;
+        }
     }
-    EXPECT_GT(busy, 0u) << "some primitive must have more than 32 candidates";
+    return busy;
+}
+
+TEST(LayoutNeighbours, ListsEqualAWholeUnitSearch) {
+    // Many short segments of one unit scattered over 1500 x 900 px, some long ones across and a
+    // few diagonals over most of the area (listed apart from the buckets). Unit 1024 has no grid
+    // record, so a busy primitive keeps its 32 nearest.
+    SliceGeom geom;
+    uint32_t seed = 12345;
+    auto rnd = [&]() {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    for (int i = 0; i < 900; ++i) {
+        Vec2 a{rnd() * 1500, rnd() * 900};
+        float len = i % 60 == 0 ? 700.0f : 4 + rnd() * 30;
+        float t = rnd() * 6.2831853f;
+        if (i % 150 == 1) {
+            a = {rnd() * 50, rnd() * 50};
+            len = 1600;
+            t = 0.5f + rnd() * 0.1f;
+        }
+        EdgePrim p = segment(a, a + Vec2{std::cos(t), std::sin(t)} * len, 1024);
+        p.reachInside = rnd() * 30;
+        p.mitreStart = rnd() * 4 - 2;
+        p.mitreEnd = rnd() * 4 - 2;
+        if (i % 7 == 0) p.bulge = rnd() * 3;
+        geom.primitives.push_back(p);
+    }
+    geom.primitiveCount = int32_t(geom.primitives.size());
+    geom.layoutBands(kRi, kRo);
+    ASSERT_EQ(geom.gridUnits, 0);
+    EXPECT_GT(expectListsOfAWholeUnitSearch(geom), 0u) << "some primitive must have more than 32 candidates";
+}
+
+TEST(LayoutNeighbours, AZigzagOfHugeDiagonalsGivesTheListsOfAWholeUnitSearch) {
+    // One slice as a host can send it: 60 points zigzagging over 800,000 px. Each chord's box
+    // covers thousands of buckets and each search box more buckets than the run has primitives.
+    SliceGeom geom;
+    for (int i = 0; i < 60; ++i) {
+        const Vec2 a{float(i) * 13000.0f, i % 2 ? 800000.0f : 0.0f};
+        const Vec2 b{float(i + 1) * 13000.0f, i % 2 ? 0.0f : 800000.0f};
+        geom.primitives.push_back(segment(a, b, 1024));
+    }
+    // Short ones near the turns, so that lists are not all empty.
+    for (int i = 0; i < 30; ++i)
+        geom.primitives.push_back(segment({float(i) * 13000.0f + 5, 5}, {float(i) * 13000.0f + 25, 5}, 1024));
+    geom.primitiveCount = int32_t(geom.primitives.size());
+    geom.layoutBands(kRi, kRo);
+    expectListsOfAWholeUnitSearch(geom);
+    int32_t listed = 0;
+    for (int32_t c : geom.neighbourCount) listed += c;
+    EXPECT_GT(listed, 0);
 }
 
 TEST(LayoutBands, InstancesCarryTheFinalQuadBoxes) {
