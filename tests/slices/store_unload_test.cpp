@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/slices/home_folder.h"
@@ -32,11 +33,19 @@ F symbol(void* library, const char* name) {
     return reinterpret_cast<F>(::dlsym(library, name));
 }
 
-TEST(StoreUnload, ALibraryWhoseWorkerEndedIsUnloadedCompletely) {
+// A temporary home with one preset, and the probe library loaded as a host loads the plugin.
+class StoreUnload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        library = ::dlopen(STORE_PROBE_PATH, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library, nullptr) << ::dlerror();
+    }
     HomeFolder home;
-    const auto file = HomeFolder::put(home.path() / "show.xml", preset(), 100);
-    void* library = ::dlopen(STORE_PROBE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << ::dlerror();
+    const std::filesystem::path file = HomeFolder::put(home.path() / "show.xml", preset(), 100);
+    void* library = nullptr;
+};
+
+TEST_F(StoreUnload, ALibraryWhoseWorkerEndedIsUnloadedCompletely) {
     auto publish = symbol<int (*)(const char*)>(library, "probePublishThenShutdown");
     ASSERT_NE(publish, nullptr);
     EXPECT_EQ(publish(file.c_str()), 1) << "published, then freed at shutdown";
@@ -44,11 +53,7 @@ TEST(StoreUnload, ALibraryWhoseWorkerEndedIsUnloadedCompletely) {
     EXPECT_FALSE(stillLoaded()) << "nothing pins a library whose worker was joined";
 }
 
-TEST(StoreUnload, AWorkerLetGoKeepsItsLibraryMappedUntilItEnds) {
-    HomeFolder home;
-    const auto file = HomeFolder::put(home.path() / "show.xml", preset(), 100);
-    void* library = ::dlopen(STORE_PROBE_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << ::dlerror();
+TEST_F(StoreUnload, AWorkerLetGoKeepsItsLibraryMappedUntilItEnds) {
     auto hang = symbol<int (*)(const char*)>(library, "probeHangThenShutdown");
     ASSERT_NE(hang, nullptr);
     ASSERT_EQ(hang(file.c_str()), 1) << "a pass hangs and shutdown lets its worker go";
