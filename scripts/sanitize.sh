@@ -34,7 +34,10 @@ case "$mode" in
     export CMAKE_EXTRA_ARGS="-DBEADRUN_SANITIZE=thread -DBEADRUN_BENCH=OFF"
     export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan.supp"
     # Only the executables that hold threaded tests (and what they load) are built.
-    wanted=(slices_tests plugin_tests geometry_layout_tests fault_tests fault_gl_tests Beadrun)
+    # Every executable whose tests the pattern below selects must be among them: CTest asks each
+    # for its list of tests before running it.
+    wanted=(slices_tests store_unload_tests store_probe plugin_tests geometry_layout_tests fault_tests
+            fault_gl_tests alloc_fault_tests Beadrun)
     bash scripts/build.sh --target help >/dev/null
     available=$(ninja -C "$BUILD_DIR" -t targets all | cut -d: -f1)
     targets=()
@@ -45,7 +48,7 @@ case "$mode" in
     # The cases that read 48 MiB files run no threads of interest and take minutes under TSan's
     # instrumented copies; the ASan run covers them.
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j "${JOBS:-2}" \
-      -R '^(PresetStore|ValueExchange|GridUnit|GridShape|Fault)' \
+      -R '^(PresetStore|StoreUnload|ValueExchange|GridUnit|GridShape|Fault)' \
       -E '^FaultPresetFiles\.(ABrokenFileKeepsTheLastGoodSlices|AFileOfExactly48MiBIsStillRead)$' "$@"
     ;;
   *)
