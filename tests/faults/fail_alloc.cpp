@@ -36,10 +36,27 @@ FailAllocations::~FailAllocations() { gMode.store(FailMode::kOff); }
 
 }  // namespace fx::test
 
-void* operator new(std::size_t size) {
+// Every plain (not over-aligned) form is replaced, so that whatever pairs of new and delete the
+// library uses meet malloc and free on both sides (a sanitizer checks that they match).
+namespace {
+void* allocate(std::size_t size) {
     if (fx::test::allocationFails()) throw std::bad_alloc();
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
+void* allocateOrNull(std::size_t size) noexcept {
+    if (fx::test::allocationFails()) return nullptr;
+    return std::malloc(size ? size : 1);
+}
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull(size); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
