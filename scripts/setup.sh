@@ -11,6 +11,7 @@ packages=(
   libgl-dev libegl-dev libopengl0 libegl1 libegl-mesa0 libgl1-mesa-dri libgbm1
   libpng-dev libgif-dev
   locales
+  zip unzip python3-markdown
 )
 packages+=("$@")
 
