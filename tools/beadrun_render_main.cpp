@@ -56,6 +56,7 @@ std::string defaultPluginPath() {
 class Progress {
 public:
     Progress(int frames, bool quiet) : frames_(frames), quiet_(quiet), start_(std::chrono::steady_clock::now()) {}
+    void setTotal(int frames) { frames_ = frames; }
     void done(int frame) {
         // Nothing to wait for once the last frame is done.
         if (quiet_ || frame >= frames_) return;
@@ -193,10 +194,16 @@ int main(int argc, char** argv) {
         };
         std::vector<host::Image> sheets;
         const tools::SheetTiming timing{options.frames, options.fps, options.bpm};
+        Progress progress(options.frames, options.quiet);
+        const auto report = [&](int done, int total) {
+            progress.setTotal(total);
+            progress.done(done);
+        };
         if (!tools::renderSheet(&driver, cells, columns, options.width, options.height, timing, input, requeue, &sheets,
-                                &error)) {
+                                &error, report)) {
             return fail(error);
         }
+        progress.finish();
         if (gif) {
             tools::GifAnimation animation(sheets[0].width, sheets[0].height);
             for (const host::Image& frame : sheets) animation.addFrame(frame);

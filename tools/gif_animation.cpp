@@ -1,6 +1,8 @@
 #include "tools/gif_animation.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -44,9 +46,16 @@ bool GifAnimation::write(const std::string& path, double fps, std::string* error
     }
     const ColourHistogram::Palette palette = histogram_.palette(kTransparent);
 
+    // Opened here rather than by giflib, which would make the file readable by its owner only.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0) {
+        *error = path + ": cannot be written";
+        return false;
+    }
     int code = 0;
-    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &code);
+    GifFileType* gif = EGifOpenFileHandle(fd, &code);
     if (!gif) {
+        ::close(fd);
         *error = gifError(path.c_str(), code);
         return false;
     }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tools/bitmap_font.h"
+#include "tools/label_font.h"
 
 namespace fx::tools {
 
@@ -13,8 +13,6 @@ namespace {
 // palette to show, light enough that black shapes stay visible.
 constexpr uint8_t kBackdrop[3] = {28, 28, 34};
 constexpr uint8_t kLabelInk[3] = {210, 210, 210};
-// Label text rows start this many px below the cell.
-constexpr int kLabelTop = 3;
 constexpr double kBeatsPerBar = 4.0;
 
 std::string trim(const std::string& s) {
@@ -68,7 +66,8 @@ int defaultColumns(int cells) {
 
 bool renderSheet(host::FrameDriver* driver, const std::vector<SheetCell>& cells, int columns, int cellWidth,
                  int cellHeight, const SheetTiming& timing, const host::Image& input,
-                 const std::function<void()>& queueValues, std::vector<host::Image>* sheets, std::string* error) {
+                 const std::function<void()>& queueValues, std::vector<host::Image>* sheets, std::string* error,
+                 const std::function<void(int done, int total)>& progress) {
     const int count = static_cast<int>(cells.size());
     if (count == 0 || columns < 1) {
         if (error) *error = "a sheet needs at least one cell";
@@ -83,12 +82,17 @@ bool renderSheet(host::FrameDriver* driver, const std::vector<SheetCell>& cells,
         blank.rgba[i + 2] = kBackdrop[2];
         blank.rgba[i + 3] = 255;
     }
+    const LabelFont font;
     for (int c = 0; c < count; ++c) {
         std::string label = cells[static_cast<size_t>(c)].label;
-        // A label wider than its cell is cut rather than run into the next cell.
-        while (!label.empty() && textWidth(label) > cellWidth - 2) label.pop_back();
-        drawText(&blank, (c % columns) * cellWidth + (cellWidth - textWidth(label)) / 2,
-                 (c / columns) * pitch + cellHeight + kLabelTop, label, kLabelInk);
+        // A label wider than its cell is cut rather than run into the next cell (whole characters:
+        // continuation bytes of UTF-8 go with the byte that starts them).
+        while (!label.empty() && font.textWidth(label) > cellWidth - 2) {
+            while (!label.empty() && (static_cast<uint8_t>(label.back()) & 0xC0) == 0x80) label.pop_back();
+            if (!label.empty()) label.pop_back();
+        }
+        font.drawText(&blank, (c % columns) * cellWidth + (cellWidth - font.textWidth(label)) / 2,
+                      (c / columns) * pitch + cellHeight, label, kLabelInk);
     }
     sheets->assign(static_cast<size_t>(std::max(timing.frames, 1)), blank);
 
@@ -118,6 +122,10 @@ bool renderSheet(host::FrameDriver* driver, const std::vector<SheetCell>& cells,
                     for (int k = 0; k < 3; ++k)
                         d[k] = static_cast<uint8_t>(std::min(255, s[k] + (d[k] * (255 - s[3]) + 127) / 255));
                 }
+            }
+            if (progress) {
+                const int frames = static_cast<int>(sheets->size());
+                progress(c * frames + static_cast<int>(f) + 1, count * frames);
             }
         }
     }

@@ -13,7 +13,7 @@ namespace fx::tools {
 
 constexpr int kGalleryColumns = 8;
 constexpr int kGalleryStyles = 64;
-constexpr int kGalleryLabelHeight = 12;  // px under each cell: 3 above the 7 px glyphs, 2 below
+constexpr int kGalleryLabelHeight = 12;  // px under each cell: one line of the label font (tools/label_font.h)
 
 // One cell: its label and the "Name=value" assignments queued on its instance after the caller's.
 struct SheetCell {
@@ -44,11 +44,13 @@ struct SheetTiming {
 // Renders each cell on a fresh instance of the cell size: a fresh instance starts its own clock at
 // 0, so every cell starts at its first moment and a still sheet is the same from run to run.
 // queueValues queues the caller's parameters for each instance, before the cell's own. sheets gets
-// one picture per frame. False with a message when an instance cannot be made or a cell's
+// one picture per frame. progress, when given, hears after every rendered frame how many of all
+// cells' frames are done. False with a message when an instance cannot be made or a cell's
 // assignment names no parameter.
 bool renderSheet(host::FrameDriver* driver, const std::vector<SheetCell>& cells, int columns, int cellWidth,
                  int cellHeight, const SheetTiming& timing, const host::Image& input,
-                 const std::function<void()>& queueValues, std::vector<host::Image>* sheets, std::string* error);
+                 const std::function<void()>& queueValues, std::vector<host::Image>* sheets, std::string* error,
+                 const std::function<void(int done, int total)>& progress = {});
 
 // The gallery: every border style, still, 8 to a row.
 bool renderGallery(host::FrameDriver* driver, int cellWidth, int cellHeight, float bpm, const host::Image& input,
