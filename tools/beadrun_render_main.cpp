@@ -1,7 +1,8 @@
 // beadrun-render: renders frames of the effect through fxhost on a headless GL context and writes
-// them as PNG files or one animated GIF, or draws every border style on one contact sheet. Host time runs at --fps and
-// the host's bar phase follows --bpm from phase 0 at frame 0; the plugin's own clock is its steady
-// wall clock, so only what follows the beat repeats exactly from run to run.
+// them as PNG files or one animated GIF, or draws contact sheets of labelled cells (the gallery of
+// every border style among them). Host time runs at --fps and the host's bar phase follows --bpm
+// from phase 0 at frame 0; the plugin's own clock is its steady wall clock, so only what follows
+// the beat repeats exactly from run to run.
 #include <algorithm>
 #include <chrono>
 #include <cmath>

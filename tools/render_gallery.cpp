@@ -132,21 +132,4 @@ bool renderSheet(host::FrameDriver* driver, const std::vector<SheetCell>& cells,
     return true;
 }
 
-bool renderGallery(host::FrameDriver* driver, int cellWidth, int cellHeight, float bpm, const host::Image& input,
-                   const std::function<void()>& queueValues, host::Image* sheet, std::string* error) {
-    std::vector<SheetCell> cells;
-    if (!optionCells(driver->report(), "Border", &cells, error) || cells.size() < static_cast<size_t>(kGalleryStyles)) {
-        if (error) *error = "the plugin has no \"Border\" list of 64 styles";
-        return false;
-    }
-    cells.resize(kGalleryStyles);
-    std::vector<host::Image> sheets;
-    SheetTiming still;
-    still.bpm = bpm;
-    if (!renderSheet(driver, cells, kGalleryColumns, cellWidth, cellHeight, still, input, queueValues, &sheets, error))
-        return false;
-    *sheet = std::move(sheets[0]);
-    return true;
-}
-
 }  // namespace fx::tools

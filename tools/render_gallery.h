@@ -52,10 +52,6 @@ bool renderSheet(host::FrameDriver* driver, const std::vector<SheetCell>& cells,
                  const std::function<void()>& queueValues, std::vector<host::Image>* sheets, std::string* error,
                  const std::function<void(int done, int total)>& progress = {});
 
-// The gallery: every border style, still, 8 to a row.
-bool renderGallery(host::FrameDriver* driver, int cellWidth, int cellHeight, float bpm, const host::Image& input,
-                   const std::function<void()>& queueValues, host::Image* sheet, std::string* error);
-
 // The bar phase (0..1) at `seconds` of host time at `bpm`, 4 beats a bar, from phase 0 at time 0.
 float barPhaseAt(double seconds, double bpm);
 
