@@ -8,6 +8,9 @@ set(_fx_triple x86_64-w64-mingw32)
 set(CMAKE_C_COMPILER ${_fx_triple}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${_fx_triple}-g++-posix)
 set(CMAKE_RC_COMPILER ${_fx_triple}-windres)
+# windres preprocesses with "${_fx_triple}-gcc", a name that exists only through Debian's
+# alternatives; the POSIX compiler named outright is always there.
+set(CMAKE_RC_FLAGS_INIT "--preprocessor=${_fx_triple}-gcc-posix --preprocessor-arg=-E --preprocessor-arg=-xc --preprocessor-arg=-DRC_INVOKED")
 set(CMAKE_OBJDUMP ${_fx_triple}-objdump)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${_fx_triple})

@@ -2,11 +2,16 @@
 #include <cstdio>
 #include <string>
 
+#include "beadrun_version.h"
 #include "host/global_query.h"
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::printf("fxhost-info %s\n", BEADRUN_VERSION);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: fxhost-info PLUGIN\n");
+        std::fprintf(stderr, "usage: fxhost-info PLUGIN | --version\n");
         return 2;
     }
     fx::host::PluginLibrary plugin;

@@ -9,8 +9,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpolyclipping-dev
   libgl-dev libegl-dev libopengl0 libegl1 libegl-mesa0 libgl1-mesa-dri libgbm1
-  libpng-dev
+  libpng-dev libgif-dev libfreetype-dev fonts-dejavu-core
   locales
+  zip unzip python3-markdown
 )
 packages+=("$@")
 

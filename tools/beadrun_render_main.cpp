@@ -1,26 +1,31 @@
 // beadrun-render: renders frames of the effect through fxhost on a headless GL context and writes
-// them as PNG files, or draws every border style on one contact sheet. Host time runs at --fps and
-// the host's bar phase follows --bpm from phase 0 at frame 0; the plugin's own clock is its steady
-// wall clock, so only what follows the beat repeats exactly from run to run.
+// them as PNG files or one animated GIF, or draws contact sheets of labelled cells (the gallery of
+// every border style among them). Host time runs at --fps and the host's bar phase follows --bpm
+// from phase 0 at frame 0; the plugin's own clock is its steady wall clock, so only what follows
+// the beat repeats exactly from run to run.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "beadrun_version.h"
 #include "host/frame_driver.h"
 #include "host/image.h"
 #include "host/png_io.h"
+#include "tools/gif_animation.h"
 #include "tools/render_gallery.h"
 #include "tools/render_options.h"
 
 namespace {
 
-// Progress goes to stderr only for runs long enough to wait for.
-constexpr int kProgressFromFrames = 10;
+// Progress goes to stderr only for runs long enough to wait for, and no more often than a person
+// can read it.
+constexpr auto kProgressAfter = std::chrono::seconds(1);
+constexpr auto kProgressEvery = std::chrono::milliseconds(200);
 // At most this many GL state differences are printed; the rest are counted.
 constexpr size_t kShownDifferences = 20;
-constexpr double kBeatsPerBar = 4.0;
 // Default gallery cell in px: 16:9, wide enough for the longest style name, and a sheet of
 // 1280 x 816 px that stays small as a PNG.
 constexpr int kGalleryCellWidth = 160;
@@ -46,6 +51,34 @@ std::string defaultPluginPath() {
     if (ec) return "Beadrun.so";
     return (self.parent_path() / "Beadrun.so").string();
 }
+
+// "frame i of N, about S s left" on one line of stderr, rewritten in place; the time left assumes
+// the frames still to come take as long as the ones so far.
+class Progress {
+public:
+    Progress(int frames, bool quiet) : frames_(frames), quiet_(quiet), start_(std::chrono::steady_clock::now()) {}
+    void setTotal(int frames) { frames_ = frames; }
+    void done(int frame) {
+        // Nothing to wait for once the last frame is done.
+        if (quiet_ || frame >= frames_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start_ < kProgressAfter || now - last_ < kProgressEvery) return;
+        last_ = now;
+        const double elapsed = std::chrono::duration<double>(now - start_).count();
+        const double left = elapsed / frame * (frames_ - frame);
+        std::fprintf(stderr, "\rframe %d of %d, about %.0f s left   ", frame, frames_, std::ceil(left));
+        shown_ = true;
+    }
+    void finish() {
+        if (shown_) std::fprintf(stderr, "\rframe %d of %d, done%20s\n", frames_, frames_, "");
+    }
+private:
+    int frames_;
+    bool quiet_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point start_;
+    std::chrono::steady_clock::time_point last_{};
+};
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "beadrun-render: %s\n", message.c_str());
@@ -95,8 +128,13 @@ int main(int argc, char** argv) {
         std::fputs(tools::renderUsage(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("beadrun-render %s\n", BEADRUN_VERSION);
+        return 0;
+    }
 
-    if (options.gallery && !options.sizeGiven) {
+    const bool sheet = tools::drawsSheet(options);
+    if (sheet && !options.sizeGiven) {
         options.width = kGalleryCellWidth;
         options.height = kGalleryCellHeight;
     }
@@ -131,6 +169,7 @@ int main(int argc, char** argv) {
     if (!queueValues(&error)) return fail(error);
     if (!driver.instantiate(options.width, options.height, &error)) return fail(error);
     if (!driver.setInput(input)) return fail("the input image could not be uploaded");
+    // The gallery's cells are on the full frame; other sheets may border the preset's slices.
     if (slicesFromPresetStore(options.sets) && !options.gallery) {
         primeSlices(&driver, options);
         if (!driver.instantiate(options.width, options.height, &error)) return fail(error);
@@ -139,33 +178,59 @@ int main(int argc, char** argv) {
     }
 
     int failedFrames = 0;
-    if (options.gallery) {
-        host::Image sheet;
+    const bool sequence = tools::hasFramePlaceholder(options.out);
+    const bool gif = tools::isGifPath(options.out);
+    if (sheet) {
+        std::vector<tools::SheetCell> cells;
+        if (options.gallery && !tools::optionCells(driver.report(), "Border", &cells, &error)) return fail(error);
+        if (options.gallery) cells.resize(std::min<size_t>(cells.size(), tools::kGalleryStyles));
+        if (!options.sheet.empty() && !tools::optionCells(driver.report(), options.sheet, &cells, &error)) return fail(error);
+        for (const std::string& c : options.cells) cells.push_back(tools::parseCell(c));
+        const int columns = options.columns > 0 ? options.columns
+                            : options.gallery   ? tools::kGalleryColumns
+                                                : tools::defaultColumns(static_cast<int>(cells.size()));
         const auto requeue = [&] {
             std::string ignored;
             queueValues(&ignored);
         };
-        if (!tools::renderGallery(&driver, options.width, options.height, static_cast<float>(options.bpm), input, requeue,
-                                  &sheet, &error)) {
+        std::vector<host::Image> sheets;
+        const tools::SheetTiming timing{options.frames, options.fps, options.bpm};
+        Progress progress(options.frames, options.quiet);
+        const auto report = [&](int done, int total) {
+            progress.setTotal(total);
+            progress.done(done);
+        };
+        if (!tools::renderSheet(&driver, cells, columns, options.width, options.height, timing, input, requeue, &sheets,
+                                &error, report)) {
             return fail(error);
         }
-        if (!host::writePng(options.out, sheet, &error)) return fail(error);
-        options.frames = tools::kGalleryStyles;
+        progress.finish();
+        if (gif) {
+            tools::GifAnimation animation(sheets[0].width, sheets[0].height);
+            for (const host::Image& frame : sheets) animation.addFrame(frame);
+            if (!animation.write(options.out, options.fps, &error)) return fail(error);
+        } else {
+            for (size_t i = sequence ? 0 : sheets.size() - 1; i < sheets.size(); ++i) {
+                if (!host::writePng(tools::framePath(options.out, static_cast<int>(i)), sheets[i], &error)) return fail(error);
+            }
+        }
     }
-    const bool sequence = tools::hasFramePlaceholder(options.out);
-    const bool progress = options.frames > kProgressFromFrames;
-    for (int i = 0; i < options.frames && !options.gallery; ++i) {
+    tools::GifAnimation animation(options.width, options.height);
+    Progress progress(options.frames, options.quiet);
+    for (int i = 0; i < options.frames && !sheet; ++i) {
         const double seconds = i / options.fps;
-        const double bars = seconds * options.bpm / 60.0 / kBeatsPerBar;
-        const float barPhase = static_cast<float>(bars - std::floor(bars));
+        const float barPhase = tools::barPhaseAt(seconds, options.bpm);
         if (driver.frame(seconds, static_cast<float>(options.bpm), barPhase) != FF_SUCCESS) ++failedFrames;
-        if (sequence || i == options.frames - 1) {
+        if (gif) {
+            animation.addFrame(driver.readOutput());
+        } else if (sequence || i == options.frames - 1) {
             const std::string path = tools::framePath(options.out, i);
             if (!host::writePng(path, driver.readOutput(), &error)) return fail(error);
         }
-        if (progress) std::fprintf(stderr, "\rframe %d/%d", i + 1, options.frames);
+        progress.done(i + 1);
     }
-    if (progress) std::fputc('\n', stderr);
+    progress.finish();
+    if (gif && !sheet && !animation.write(options.out, options.fps, &error)) return fail(error);
     driver.deinstantiate();
     driver.deinitialise();
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tools/gif_animation.h"
+
 namespace fx::tools {
 
 namespace {
@@ -58,11 +60,19 @@ const char* renderUsage() {
            "  --bpm B           host tempo; the bar phase follows it (default 120)\n"
            "  --out FILE.png    output; a %d (or %05d) is replaced by the frame number (default beadrun.png)\n"
            "                    without one, only the last frame is written\n"
+           "  --out FILE.gif    every frame into one looping animated GIF (--fps at most 50)\n"
            "  --preset FILE     Advanced Output file for the slices (sets \"Preset File\")\n"
            "  --gallery         every one of the 64 border styles on the full frame of its own\n"
-           "                    labelled cell, still, on one contact sheet; --size is then per cell\n"
+           "                    labelled cell on one contact sheet; --size is then per cell\n"
            "                    (default 160x90)\n"
+           "  --sheet NAME      a contact sheet of one labelled cell per option of the option\n"
+           "                    parameter NAME (\"Colour\", \"Animation\", ...); --size is per cell\n"
+           "  --cell TEXT       a cell of a contact sheet with its own values, \"Name=value; Name=value\",\n"
+           "                    labelled with TEXT (repeatable; after the cells of --sheet)\n"
+           "  --columns N       cells per row of a sheet (default: up to 4 in one row, then 4, then 8)\n"
            "  --plugin PATH     plugin file (default: Beadrun.so beside this program)\n"
+           "  --quiet           no progress on standard error (shown for runs over a second)\n"
+           "  --version         print the version and exit\n"
            "\n"
            "Time: frame i is sent as i / fps seconds with the bar phase of i / fps seconds at --bpm\n"
            "(4 beats a bar), so that with \"BPM Sync\" the march and the animation follow the beat\n"
@@ -84,6 +94,14 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions* o, std
         }
         if (arg == "--gallery") {
             o->gallery = true;
+            continue;
+        }
+        if (arg == "--quiet") {
+            o->quiet = true;
+            continue;
+        }
+        if (arg == "--version") {
+            o->version = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -128,6 +146,19 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions* o, std
                 return false;
             }
             o->preset = value;
+        } else if (arg == "--sheet") {
+            o->sheet = value;
+        } else if (arg == "--cell") {
+            if (value.find('=') == std::string::npos) {
+                *error = "--cell takes \"Name=value; Name=value\", not \"" + value + "\"";
+                return false;
+            }
+            o->cells.push_back(value);
+        } else if (arg == "--columns") {
+            if (!parseNumber(value, &o->columns) || o->columns < 1 || o->columns > 64) {
+                *error = "--columns takes a whole number 1..64";
+                return false;
+            }
         } else if (arg == "--plugin") {
             o->plugin = value;
         } else {
@@ -139,6 +170,16 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions* o, std
         *error = "--out must name a file";
         return false;
     }
+    if (isGifPath(o->out)) {
+        if (hasFramePlaceholder(o->out)) {
+            *error = "a GIF holds every frame in one file: --out takes no frame number";
+            return false;
+        }
+        if (o->fps > kGifMaxFps) {
+            *error = "a GIF shows at most 50 frames a second: use --fps 50 or less";
+            return false;
+        }
+    }
     // The plugin counts bars from the wraps of the bar phase, which it can only see while a frame
     // moves the phase by less than half a bar.
     if (o->frames > 1 && o->bpm / 60.0 / 4.0 / o->fps >= 0.5) {
@@ -146,6 +187,13 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions* o, std
         return false;
     }
     return true;
+}
+
+bool isGifPath(const std::string& out) {
+    if (out.size() < 4) return false;
+    std::string ext = out.substr(out.size() - 4);
+    for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return ext == ".gif";
 }
 
 bool hasFramePlaceholder(const std::string& pattern) {

@@ -18,8 +18,19 @@ struct RenderOptions {
     std::string plugin;          // empty: Beadrun.so beside the executable
     std::string preset;          // Advanced Output file sent as "Preset File"; empty: not sent
     bool gallery = false;        // every border style on one contact sheet; size is then per cell
+    std::string sheet;           // option parameter: a sheet of one cell per option
+    std::vector<std::string> cells;  // sheet cells, "Name=value; Name=value" each (after the sheet's own)
+    int columns = 0;             // cells per sheet row; 0: chosen from the cell count
+    bool quiet = false;          // no progress on stderr
+    bool version = false;
     bool help = false;
 };
+
+// Whether the run draws a contact sheet (--gallery, --sheet or --cell).
+inline bool drawsSheet(const RenderOptions& o) { return o.gallery || !o.sheet.empty() || !o.cells.empty(); }
+
+// Whether out names an animated GIF (".gif", any letter case): every frame goes into that one file.
+bool isGifPath(const std::string& out);
 
 // Parses argv; false with a message in error on a bad option or value.
 bool parseRenderOptions(int argc, const char* const* argv, RenderOptions* options, std::string* error);

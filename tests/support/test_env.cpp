@@ -23,6 +23,10 @@ bool fixturesPresent() {
     return std::filesystem::is_directory(fixturesDir(), ec);
 }
 
+std::filesystem::path sourceDir() { return std::filesystem::path(BEADRUN_SOURCE_DIR); }
+
+std::filesystem::path examplesDir() { return sourceDir() / "examples" / "presets"; }
+
 std::filesystem::path binaryDir() { return std::filesystem::path(BEADRUN_BINARY_DIR); }
 
 TempDir::TempDir() {

@@ -14,6 +14,13 @@ bool ciMode();
 std::filesystem::path fixturesDir();
 bool fixturesPresent();
 
+// The project's own example Advanced Output presets (examples/presets in the source tree); always
+// there, unlike the real host files.
+std::filesystem::path examplesDir();
+
+// The source tree's root.
+std::filesystem::path sourceDir();
+
 // Folder holding the build's binaries (Beadrun.so, tools).
 std::filesystem::path binaryDir();
 

@@ -10,6 +10,7 @@
 #include "host/png_io.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/test_env.h"
+#include "tools/render_gallery.h"
 #include "tools/render_options.h"
 
 namespace fx::tools {
@@ -51,6 +52,19 @@ TEST(RenderOptions, GoodCommandLines) {
     ASSERT_TRUE(parse({"--bpm", "480", "--fps", "2"}, &g, &error)) << error;
 }
 
+TEST(RenderSheet, CellsAndColumns) {
+    const SheetCell c = parseCell(" Join Borders=1;  Corner Radius=24 ;");
+    EXPECT_EQ(c.label, "Join Borders=1;  Corner Radius=24 ;");
+    EXPECT_EQ(c.assignments, (std::vector<std::string>{"Join Borders=1", "Corner Radius=24"}));
+    EXPECT_EQ(defaultColumns(2), 2);
+    EXPECT_EQ(defaultColumns(4), 4);
+    EXPECT_EQ(defaultColumns(8), 4);
+    EXPECT_EQ(defaultColumns(12), 4);
+    EXPECT_EQ(defaultColumns(64), 8);
+    EXPECT_FLOAT_EQ(barPhaseAt(0.5, 120.0), 0.25f);
+    EXPECT_FLOAT_EQ(barPhaseAt(2.5, 120.0), 0.25f);
+}
+
 TEST(RenderOptions, BadCommandLinesAreRefused) {
     const std::vector<std::vector<const char*>> cases = {
         {"--size", "0x10"},  {"--size", "64"},      {"--size", "20000x10"}, {"--size", "10x10x"},
@@ -65,6 +79,34 @@ TEST(RenderOptions, BadCommandLinesAreRefused) {
         std::string error;
         EXPECT_FALSE(parse(c, &o, &error)) << c[0];
         EXPECT_FALSE(error.empty()) << c[0];
+    }
+}
+
+TEST(RenderOptions, SheetsAndAnimations) {
+    RenderOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"--sheet", "Colour", "--cell", "Join Borders=1; Corner Radius=24", "--columns", "3", "--out", "s.GIF",
+                       "--fps", "25", "--frames", "10", "--quiet"},
+                      &o, &error))
+        << error;
+    EXPECT_TRUE(drawsSheet(o));
+    EXPECT_TRUE(isGifPath(o.out));
+    EXPECT_TRUE(o.quiet);
+    EXPECT_EQ(o.columns, 3);
+    EXPECT_EQ(o.sheet, "Colour");
+    EXPECT_EQ(o.cells, (std::vector<std::string>{"Join Borders=1; Corner Radius=24"}));
+    EXPECT_FALSE(isGifPath("gif"));
+    EXPECT_FALSE(isGifPath("a.gif.png"));
+
+    const std::vector<std::vector<const char*>> bad = {
+        {"--out", "a.gif", "--fps", "60", "--frames", "2"},  // GIF delays below 2/100 s
+        {"--out", "a%d.gif"},                                  // one file holds every frame
+        {"--cell", "no assignment"},
+        {"--columns", "0"},
+    };
+    for (const auto& c : bad) {
+        RenderOptions b;
+        EXPECT_FALSE(parse(c, &b, &error)) << c[0] << " " << c[1];
     }
 }
 

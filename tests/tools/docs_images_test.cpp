@@ -1,0 +1,99 @@
+// The user guide and its pictures: every picture the guide and the README show is checked in,
+// scripts/docs-images.sh makes each of them (run here in its fast mode, at a tiny size) and nothing
+// else, and the guide names every parameter the plugin shows a host.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "tests/support/gl_context.h"
+#include "tests/support/test_env.h"
+
+namespace fx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Names of the pictures a Markdown text shows from docs/images ("images/x.png" in the guide,
+// "docs/images/x.png" in the README).
+std::set<std::string> picturesShown(const std::string& markdown) {
+    std::set<std::string> names;
+    static const std::regex image(R"(!\[[^\]]*\]\((?:docs/)?images/([^)\s]+)\))");
+    for (auto it = std::sregex_iterator(markdown.begin(), markdown.end(), image); it != std::sregex_iterator(); ++it)
+        names.insert((*it)[1].str());
+    return names;
+}
+
+std::set<std::string> filesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) names.insert(e.path().filename().string());
+    return names;
+}
+
+std::string run(const std::string& command) {
+    std::string out;
+    std::FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    ::pclose(p);
+    return out;
+}
+
+TEST(UserGuide, ShowsCheckedInPicturesOnly) {
+    const std::string guide = readFile(sourceDir() / "docs" / "user-guide.md");
+    ASSERT_FALSE(guide.empty());
+    std::set<std::string> shown = picturesShown(guide);
+    EXPECT_GE(shown.size(), 10u);
+    for (const std::string& name : picturesShown(readFile(sourceDir() / "README.md"))) shown.insert(name);
+    const fs::path images = sourceDir() / "docs" / "images";
+    EXPECT_EQ(filesIn(images), shown) << "docs/images holds exactly the pictures the guide and the README show";
+    uintmax_t total = 0;
+    for (const std::string& name : shown) total += fs::exists(images / name) ? fs::file_size(images / name) : 0;
+    EXPECT_LT(total, 5u * 1024 * 1024) << "the checked-in pictures stay small";
+    EXPECT_NE(readFile(sourceDir() / "README.md").find("docs/user-guide.md"), std::string::npos);
+}
+
+// Every parameter name fxhost-info reads from the built plugin appears in the guide, in quotes.
+TEST(UserGuide, NamesEveryHostParameter) {
+    const std::string guide = readFile(sourceDir() / "docs" / "user-guide.md");
+    const std::string table = run("'" + (binaryDir() / "fxhost-info").string() + "' '" + (binaryDir() / "Beadrun.so").string() + "'");
+    static const std::regex row(R"(^\s*(\d+) \| (.+?)\s+\|)");
+    int parameters = 0;
+    size_t start = 0;
+    while (start < table.size()) {
+        size_t end = table.find('\n', start);
+        if (end == std::string::npos) end = table.size();
+        const std::string line = table.substr(start, end - start);
+        std::smatch m;
+        if (std::regex_search(line, m, row)) {
+            ++parameters;
+            EXPECT_NE(guide.find("\"" + m[2].str() + "\""), std::string::npos) << m[2].str();
+        }
+        start = end + 1;
+    }
+    EXPECT_EQ(parameters, 40);
+}
+
+class DocsImagesScript : public GlTest {};
+
+TEST_F(DocsImagesScript, MakesEveryPictureTheGuideShows) {
+    TempDir dir;
+    const std::string command = "cd '" + sourceDir().string() + "' && BUILD_DIR='" + binaryDir().string() +
+                                "' bash scripts/docs-images.sh --fast '" + dir.path().string() + "' 2>&1";
+    const std::string log = run(command + "; echo \"status=$?\"");
+    ASSERT_NE(log.find("status=0"), std::string::npos) << log;
+    std::set<std::string> shown = picturesShown(readFile(sourceDir() / "docs" / "user-guide.md"));
+    for (const std::string& name : picturesShown(readFile(sourceDir() / "README.md"))) shown.insert(name);
+    EXPECT_EQ(filesIn(dir.path()), shown);
+    for (const std::string& name : shown) EXPECT_GT(fs::file_size(dir.path() / name), 100u) << name;
+}
+
+}  // namespace
+}  // namespace fx::test
