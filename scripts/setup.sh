@@ -10,6 +10,7 @@ packages=(
   libpolyclipping-dev dpkg-dev
   libgl-dev libegl-dev libopengl0 libgl1 libegl1 libegl-mesa0 libgl1-mesa-dri libgbm1
   libpng-dev
+  glslang-tools
   locales
 )
 packages+=("$@")
