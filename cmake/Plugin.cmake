@@ -13,6 +13,8 @@ if(TARGET fx_effect AND TARGET fx_ffgl)
     target_link_options(Beadrun PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL
       -static-libstdc++ -static-libgcc "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/Beadrun.map")
     set_property(TARGET Beadrun APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/Beadrun.map")
+    # effect/plugin_module.cpp then releases that run time's exception pool as the module unloads.
+    target_compile_definitions(Beadrun PRIVATE BEADRUN_STATIC_CXX_RUNTIME=1)
   endif()
   if(WIN32)
     # The module definition names the two exports exactly (undecorated); -static links libstdc++,

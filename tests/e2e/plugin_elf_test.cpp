@@ -82,10 +82,12 @@ TEST(PluginElf, NeedsOnlyGlibcAndExportsExactlyTheTwoEntryPoints) {
     ASSERT_EQ(dyn.error, "") << path;
 
     // glibc's own libraries; GL is opened at run time, Clipper, libstdc++ and libgcc are linked in.
-    const std::set<std::string> glibc = {"libc.so.6",       "libm.so.6",  "libdl.so.2",
-                                         "libpthread.so.0", "librt.so.1", "ld-linux-x86-64.so.2"};
+    // A sanitizer build also needs the sanitizers' run-time libraries.
+    std::set<std::string> allowed = {"libc.so.6",       "libm.so.6",  "libdl.so.2",
+                                     "libpthread.so.0", "librt.so.1", "ld-linux-x86-64.so.2"};
+    if (BEADRUN_SANITIZED) allowed.insert({"libasan.so.8", "libubsan.so.1", "libtsan.so.2"});
     EXPECT_TRUE(dyn.needed.count("libc.so.6"));
-    for (const std::string& lib : dyn.needed) EXPECT_TRUE(glibc.count(lib)) << "needs " << lib;
+    for (const std::string& lib : dyn.needed) EXPECT_TRUE(allowed.count(lib)) << "needs " << lib;
     EXPECT_EQ(dyn.exported, (std::set<std::string>{"SetLogCallback", "plugMain"}));
 }
 
