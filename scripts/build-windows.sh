@@ -15,9 +15,6 @@ for a in "$@"; do
   if [ "$a" = "--test" ]; then run_tests=1; else args+=("$a"); fi
 done
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-
 # Tool chain, Wine, a virtual X server for the WGL tests and the host's googletest sources.
 bash scripts/setup.sh g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 xvfb xauth \
   googletest dpkg-dev
