@@ -7,7 +7,14 @@ if(TARGET fx_effect AND TARGET fx_ffgl)
   # Whole-archive so that the exported functions and the static registration are kept.
   target_link_libraries(Beadrun PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,fx_effect>" fx_ffgl)
   if(NOT WIN32 AND NOT APPLE)
-    target_link_options(Beadrun PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+    # libstdc++ and libgcc are linked in, so that the module needs only glibc's own libraries
+    # whatever C++ run time the host ships; the version script keeps every symbol of theirs (and
+    # Clipper's) out of the dynamic table, so they never bind to the host's copies.
+    target_link_options(Beadrun PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL
+      -static-libstdc++ -static-libgcc "-Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/Beadrun.map")
+    set_property(TARGET Beadrun APPEND PROPERTY LINK_DEPENDS "${CMAKE_SOURCE_DIR}/cmake/Beadrun.map")
+    # effect/plugin_module.cpp then releases that run time's exception pool as the module unloads.
+    target_compile_definitions(Beadrun PRIVATE BEADRUN_STATIC_CXX_RUNTIME=1)
   endif()
   if(WIN32)
     # The module definition names the two exports exactly (undecorated); -static links libstdc++,

@@ -8,6 +8,13 @@
 
 FX_FFGL_DEFINE_EXPORTS()
 
+#if BEADRUN_STATIC_CXX_RUNTIME
+// libstdc++'s own release of its emergency exception pool (eh_alloc.cc; not in its headers).
+namespace __gnu_cxx {
+void __freeres();
+}
+#endif
+
 namespace fx {
 namespace {
 
@@ -36,6 +43,18 @@ struct Registrar {
     }
 };
 const Registrar kRegistrar;
+
+#if BEADRUN_STATIC_CXX_RUNTIME
+// The C++ run time linked into this module allocates a 71 KiB emergency pool for exceptions when
+// it loads and, having no destructor for it, would leave it behind at every unload; hosts load a
+// plugin to list it and again to use it. This object is destroyed as the module unloads (or the
+// process exits), when none of the module's code runs any more. The call binds to the module's
+// own copy of the run time, never the host's.
+struct ExceptionPoolRelease {
+    ~ExceptionPoolRelease() { __gnu_cxx::__freeres(); }
+};
+const ExceptionPoolRelease kExceptionPoolRelease;
+#endif
 
 }  // namespace
 }  // namespace fx

@@ -2,7 +2,7 @@
 // The one table of OpenGL entry points. Every GL call of the plugin goes through `fx::gl`, so the
 // plugin links no GL library and works with whatever context the host made current: the table is
 // filled once per process from a procedure-lookup function (opengl32.dll + wglGetProcAddress on
-// Windows, libOpenGL.so.0 on Linux, the OpenGL framework on macOS).
+// Windows, libOpenGL.so.0, else libGL.so.1, on Linux, the OpenGL framework on macOS).
 //
 // Types and enums come from the Khronos core-profile header; only entry points of GL 3.3 core are
 // listed, since that is the oldest context the plugin accepts. Adding an entry point is one line in

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds Beadrun.dll (and the Windows test programs) with MinGW-w64 into $BUILD_DIR (default
 # build-windows). Installs what it needs: the cross compiler, Wine, and Clipper's source from
-# Debian's source package libpolyclipping (a deb-src line for this suite is added when missing).
+# Debian's source package libpolyclipping (scripts/clipper-source.sh).
 #   bash scripts/build-windows.sh            build everything
 #   bash scripts/build-windows.sh --test     build, then run the Windows tests under Wine
 #   bash scripts/build-windows.sh --target Beadrun    (other arguments go to cmake --build)
@@ -15,31 +15,12 @@ for a in "$@"; do
   if [ "$a" = "--test" ]; then run_tests=1; else args+=("$a"); fi
 done
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-
 # Tool chain, Wine, a virtual X server for the WGL tests and the host's googletest sources.
 bash scripts/setup.sh g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 xvfb xauth \
   googletest dpkg-dev
 
-# Clipper source: Debian's own package, unpacked once into the build folder (not tracked).
-mkdir -p "$build_dir"
-src_root="$build_dir/deps"
-clipper_cpp="$(find "$src_root" -path '*/cpp/clipper.cpp' 2>/dev/null | head -n 1 || true)"
-if [ -z "$clipper_cpp" ]; then
-  suite="$(. /etc/os-release && echo "$VERSION_CODENAME")"
-  if ! apt-get indextargets --format '$(CREATED_BY) $(CODENAME)' 2>/dev/null | grep -q "^Sources $suite\$"; then
-    echo "build-windows: adding deb-src for $suite" >&2
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-      "$suite" | $sudo tee /etc/apt/sources.list.d/beadrun-deb-src.sources >/dev/null
-    $sudo apt-get update -qq
-  fi
-  mkdir -p "$src_root"
-  (cd "$src_root" && apt-get source -qq libpolyclipping >/dev/null 2>&1) || {
-    echo "build-windows: apt-get source libpolyclipping failed" >&2; exit 1; }
-  clipper_cpp="$(find "$src_root" -path '*/cpp/clipper.cpp' | head -n 1)"
-fi
-clipper_cpp="$(cd "$(dirname "$clipper_cpp")" && pwd)/clipper.cpp"
+# Clipper source: Debian's own package, unpacked once below deps/ (not tracked), as for Linux.
+clipper_cpp="$(bash scripts/clipper-source.sh)"
 
 werror=OFF
 if [ "${CI:-}" = "true" ]; then werror=ON; fi

@@ -39,6 +39,10 @@ void main() {
         float rowG = 0.0;
         vec3 rowGC = vec3(0.0);
         float start = 0.0;
+        // Colour mode 1 shows the palette's other half: the gradient half a loop on, and for
+        // Custom A/B the reversed blend, which palette() already gives for that mode; shifting it
+        // as well would turn it back into the plain blend.
+        float shift = (0.5 < P.w && P.w < 1.5 && !paletteCustom()) ? 0.5 : 0.0;
 
         for (int j = 0; j < 4; ++j) {
             float w = W[j];
@@ -103,8 +107,7 @@ void main() {
                         g *= 0.6;
                     }
                 }
-                float s = (0.5 < P.w && P.w < 1.5) ? 0.5 : 0.0;
-                vec3 col = P.w > 2.5 ? vec3(1.0) : palette((cell + 0.5) / N + s, cell, e.side, P.w);
+                vec3 col = P.w > 2.5 ? vec3(1.0) : palette((cell + 0.5) / N + shift, cell, e.side, P.w);
                 float a = clamp(0.5 - sd, 0.0, 1.0) * fade * lv * cut;
                 acc = acc * (1.0 - a) + col * a;
                 al = al + a * (1.0 - al);

@@ -6,6 +6,12 @@
 namespace fx {
 
 inline constexpr char kPalette[] = R"GLSL(
+// Every index outside the 11 fixed palettes is "Custom A/B".
+bool paletteCustom() {
+    int pal = int(uCol.x + 0.5);
+    return pal < 0 || pal > 10;
+}
+
 vec3 palette(float x, float cell, float side, float alt) {
     int pal = int(uCol.x + 0.5);
     float g = fract(x * uCol.y + uCol.z);

@@ -36,7 +36,9 @@ void writeString(std::FILE* out, std::string_view s) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         const size_t n = utf8Length(s, i);
         if (n == 0) {
-            std::fprintf(out, "\\u%04x", c);
+            // Only bytes 0x80..0xFF can fail to start a sequence: U+DC80..U+DCFF, the lone low
+            // surrogates that Python's "surrogateescape" turns back into the same bytes.
+            std::fprintf(out, "\\udc%02x", c);
             ++i;
             continue;
         }

@@ -5,8 +5,9 @@
 
 namespace fx::inspect {
 
-// A string as a JSON string: valid UTF-8 passes through, every byte that is not part of a valid
-// UTF-8 sequence becomes \u00XX, control bytes (a zero byte too) are escaped.
+// A string as a JSON string: valid UTF-8 passes through, every byte XX that is not part of a valid
+// UTF-8 sequence becomes \udcXX (so the bytes can be recovered: Python reads them back with
+// errors="surrogateescape"), control bytes (a zero byte too) are escaped.
 void writeString(std::FILE* out, std::string_view s);
 
 // A 32-bit float so that it reads back to the same value ("%.9g"); NaN, Infinity and -Infinity

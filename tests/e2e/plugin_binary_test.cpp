@@ -3,6 +3,9 @@
 // its own process, so each loads the file afresh.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -35,6 +38,23 @@ TEST(PluginBinary, ExportsExactlyPlugMainAndSetLogCallback) {
     }
     ASSERT_EQ(pclose(f), 0) << cmd;
     EXPECT_EQ(names, (std::set<std::string>{"plugMain", "SetLogCallback"}));
+}
+
+TEST(PluginBinary, LoadingAndUnloadingLeavesNoMemoryBehind) {
+    // Hosts load a plugin file to list it and again to use it. The C++ run time linked into the
+    // plugin keeps a 71 KiB emergency pool for exceptions; it must go when the plugin is unloaded.
+    auto cycle = [] {
+        host::PluginLibrary lib;
+        std::string error;
+        ASSERT_TRUE(lib.open(pluginPath(), &error)) << error;
+        lib.close();
+    };
+    cycle();  // the dynamic loader's own first-time state
+    const int64_t before = int64_t(mallinfo2().uordblks);
+    constexpr int kCycles = 20;
+    for (int i = 0; i < kCycles; ++i) cycle();
+    const int64_t grown = int64_t(mallinfo2().uordblks) - before;
+    EXPECT_LT(grown, 16 * 1024) << "bytes still allocated after " << kCycles << " loads and unloads";
 }
 
 TEST(PluginBinary, Identity) {

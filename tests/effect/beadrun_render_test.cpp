@@ -171,6 +171,46 @@ TEST_F(BeadrunRender, DoubleDashRowsLieAtDepthsSixAndTwenty) {
     EXPECT_EQ(at(px, 120, 12)[3], 0.0f) << "between the rows";
 }
 
+TEST_F(BeadrunRender, DoubleDashSecondRowShowsThePalettesOtherHalf) {
+    // "Double Dash": row 1 in colour mode 0, row 2 in colour mode 1. Dash n of both rows is the
+    // same cell of the ring: row 1 centred on (6 + 28.5 n, 6), row 2 on (20 + 25 n, 20). Colour
+    // mode 1 is the gradient half a loop on, which for these two-colour gradients (tri becomes
+    // 1 - tri) and for Custom A/B (the reversed blend) alike makes row 1 + row 2 = both ends.
+    // Custom A/B is red to blue.
+    set(kRowBorder, 47);
+    set(kRowColorSpread, 1.0f);
+    set(kRowColorSpeed, 0.0f);
+    effect->colours[kRowColorA] = {0.0f, 1.0f, 1.0f, 1.0f};
+    effect->colours[kRowColorB] = {2.0f / 3.0f, 1.0f, 1.0f, 1.0f};
+    const struct {
+        const char* name;
+        float palette;
+        float ends[3];  // sum of the gradient's two end colours
+    } cases[] = {
+        {"Custom A/B", 11, {1.0f, 0.0f, 1.0f}},
+        {"Fire", 2, {2.0f, 0.98f, 0.1f}},
+        {"Ice", 3, {0.85f, 1.32f, 2.0f}},
+        {"Toxic", 10, {0.9f, 2.0f, 0.1f}},
+    };
+    double t = 100.0;
+    for (const auto& c : cases) {
+        set(kRowColour, c.palette);
+        const std::vector<float> px = frameAt(t += 0.02);
+        float widest = 0.0f;
+        for (int n = 1; n <= 7; ++n) {
+            const float* a = at(px, int(6.0f + 28.5f * n), 5);
+            const float* b = at(px, int(20.0f + 25.0f * n), 19);
+            ASSERT_NEAR(a[3], 1.0f, 1e-4f) << c.name << " row 1 dash " << n;
+            ASSERT_NEAR(b[3], 1.0f, 1e-4f) << c.name << " row 2 dash " << n;
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_NEAR(a[k] + b[k], c.ends[k], 2e-3f) << c.name << " dash " << n << " channel " << k;
+                widest = std::fmax(widest, std::fabs(a[k] - b[k]));
+            }
+        }
+        EXPECT_GT(widest, 0.3f) << c.name << ": the two rows show the same colours";
+    }
+}
+
 TEST_F(BeadrunRender, CornersGapMovesEveryShapeByHalfAPeriod) {
     set(kRowCorners, 1);
     const std::vector<float> px = frameAt(100.0);

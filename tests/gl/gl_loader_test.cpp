@@ -1,10 +1,13 @@
 // Entry-point lookup and the one-time loader, on the real GL library of this machine.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <string>
 
 #include "ffgl/gl_table.h"
 #include "gl/gl_loader.h"
+#include "gl/gl_proc_linux.h"
 #include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_context.h"
 
@@ -51,6 +54,44 @@ TEST_F(GlLoaderContextTest, LaterCallsAnswerTheFirstResultWithoutTouchingGl) {
     GLint major = 0;
     gl.getIntegerv(GL_MAJOR_VERSION, &major);
     EXPECT_GE(major, 4);
+}
+
+TEST(GlLibrary, FirstOfTheListThatOpensAndGlvndFirst) {
+    EXPECT_STREQ(kGlLibraryNames[0], "libOpenGL.so.0");
+    EXPECT_STREQ(kGlLibraryNames[1], "libGL.so.1");
+    const char* const none[] = {"libBeadrunNoSuchGL.so.0", nullptr, "libBeadrunNoSuchGL.so.1"};
+    EXPECT_EQ(openFirstLibrary(none, 3), nullptr);
+    EXPECT_EQ(openFirstLibrary(none, 0), nullptr);
+    EXPECT_EQ(openFirstLibrary(nullptr, 2), nullptr);
+}
+
+// The table filled from libGL.so.1 alone, as on a machine without libOpenGL.so.0: a missing first
+// library falls through to it, every entry point is found there and draws on the current context.
+void* fallbackLibrary = nullptr;
+
+TEST_F(GlLoaderContextTest, FallsBackToLibGlWhenLibOpenGlIsMissing) {
+    const char* const names[] = {"libBeadrunNoSuchGL.so.0", "libGL.so.1"};
+    fallbackLibrary = openFirstLibrary(names, 2);
+    ASSERT_NE(fallbackLibrary, nullptr) << "libGL.so.1 (Debian package libgl1) did not open";
+    void* const direct = dlopen("libGL.so.1", RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ(direct, fallbackLibrary);
+    if (direct) dlclose(direct);
+
+    const GlTable saved = gl;
+    ASSERT_TRUE(loadGlTable([](const char* name) -> void* { return dlsym(fallbackLibrary, name); }));
+    EXPECT_EQ(dlsym(fallbackLibrary, "glNoSuchEntryPoint"), nullptr);
+    const char* version = reinterpret_cast<const char*>(gl.getString(GL_VERSION));
+    ASSERT_NE(version, nullptr);
+    EXPECT_STREQ(version, reinterpret_cast<const char*>(saved.getString(GL_VERSION)));
+    // A GL 2+ entry point through libGL.so.1 makes a real object in the current context.
+    const GLuint shader = gl.createShader(GL_FRAGMENT_SHADER);
+    EXPECT_NE(shader, 0u);
+    EXPECT_EQ(gl.isShader(shader), GL_TRUE);
+    gl.deleteShader(shader);
+    EXPECT_EQ(gl.getError(), static_cast<GLenum>(GL_NO_ERROR));
+    gl = saved;
+    dlclose(fallbackLibrary);
+    fallbackLibrary = nullptr;
 }
 
 }  // namespace

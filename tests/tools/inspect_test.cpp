@@ -1,7 +1,9 @@
 // beadrun-inspect, the built program, run as a user would run it.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 
@@ -53,8 +55,151 @@ TEST(Inspect, NamesAndNumbersRoundTrip) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "{\"ok\": true, \"compWidth\": NaN, \"compHeight\": -Infinity, \"screenCount\": 2, \"presetFile\": \"Show \\\"1\\\"\", "
-              "\"slices\": [{\"name\": \"a\\\"b\\\\c\\u0001\\u0000\xC3\xBC\\u00ff\\u00ed\\u00a0\\u0080\", \"screen\": 2, \"enabled\": false, "
+              "\"slices\": [{\"name\": \"a\\\"b\\\\c\\u0001\\u0000\xC3\xBC\\udcff\\udced\\udca0\\udc80\", \"screen\": 2, \"enabled\": false, "
               "\"points\": [0.100000001, 123456.789, -2.5, 9.99999975e-06, 3, 4]}]}\n");
+}
+
+// The UTF-8 form of code point cp.
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// The bytes of the JSON string that starts with the quote at text[at], as a JSON reader followed
+// by Python's str.encode("utf-8", "surrogateescape") gets them: U+DC80..U+DCFF give back the byte
+// 0x80..0xFF, a surrogate pair its code point, every other code point its UTF-8 form. False for
+// what that encoding refuses (any other lone surrogate) and for malformed escapes.
+bool surrogateescapeBytes(const std::string& text, size_t at, std::string* bytes) {
+    if (at >= text.size() || text[at] != '"') return false;
+    auto hex4 = [&](size_t k, uint32_t* v) {
+        if (k + 4 > text.size()) return false;
+        *v = 0;
+        for (size_t i = k; i < k + 4; ++i) {
+            const char c = text[i];
+            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (d < 0) return false;
+            *v = *v * 16 + uint32_t(d);
+        }
+        return true;
+    };
+    bytes->clear();
+    for (size_t i = at + 1; i < text.size();) {
+        const char c = text[i];
+        if (c == '"') return true;
+        if (c != '\\') {
+            *bytes += c;
+            ++i;
+            continue;
+        }
+        if (i + 1 >= text.size()) return false;
+        const char e = text[i + 1];
+        const char* simple = "\"\\/bfnrt";
+        const char* to = "\"\\/\b\f\n\r\t";
+        if (const char* k = std::strchr(simple, e); k && e) {
+            *bytes += to[k - simple];
+            i += 2;
+            continue;
+        }
+        uint32_t cp = 0;
+        if (e != 'u' || !hex4(i + 2, &cp)) return false;
+        i += 6;
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            uint32_t low = 0;
+            if (i + 1 < text.size() && text[i] == '\\' && text[i + 1] == 'u' && hex4(i + 2, &low) && low >= 0xDC00 &&
+                low <= 0xDFFF) {
+                appendUtf8(*bytes, 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00));
+                i += 6;
+                continue;
+            }
+            return false;
+        }
+        if (cp >= 0xDC80 && cp <= 0xDCFF) {
+            *bytes += char(cp - 0xDC00);
+        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            return false;
+        } else {
+            appendUtf8(*bytes, cp);
+        }
+    }
+    return false;
+}
+
+// Every byte of text belongs to a valid UTF-8 sequence (shortest form, no surrogates).
+bool validUtf8(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto b = [&](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+        const unsigned c = b(i);
+        size_t n = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+        if (n == 0) return false;
+        uint32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
+        for (size_t k = 1; k < n; ++k) {
+            if ((b(i + k) & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (b(i + k) & 0x3F);
+        }
+        if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+TEST(Inspect, NamesWithInvalidUtf8ComeBackByteForByte) {
+    // Each name as written in the file and the bytes the reader makes of it: &#xD800; decodes to
+    // ED A0 80 (an encoded surrogate, not valid UTF-8), 0xFF is a raw byte that is never valid,
+    // E2 82 is a sequence cut short; valid UTF-8 around them must stay as it is.
+    const struct {
+        std::string inFile;
+        std::string bytes;
+    } cases[] = {
+        {"a&#xD800;b", "a\xED\xA0\x80" "b"},
+        {"\xFF", "\xFF"},
+        {"&#xD800;\xFF\xC3\xBC\xE2\x82!", "\xED\xA0\x80\xFF\xC3\xBC\xE2\x82!"},
+        {"\xE2\x82\xAC &#x1F600; q&quot;", "\xE2\x82\xAC \xF0\x9F\x98\x80 q\""},
+    };
+    for (const auto& c : cases) {
+        fx::test::TempDir dir;
+        const auto file = dir.write("t.xml",
+            "<ScreenSetup><CurrentCompositionTextureSize width=\"100\" height=\"100\"/><screens><Screen><layers>"
+            "<Slice><Params><Param name=\"Name\" value=\"" + c.inFile +
+            "\"/></Params><InputRect><v x=\"0\" y=\"0\"/><v x=\"1\" y=\"0\"/><v x=\"1\" y=\"1\"/></InputRect>"
+            "</Slice></layers></Screen></screens></ScreenSetup>");
+        const Result r = inspect("--slices " + quoted(file));
+        ASSERT_EQ(r.status, 0) << c.inFile;
+        EXPECT_TRUE(validUtf8(r.out)) << r.out;
+        const size_t key = r.out.find("\"name\": ");
+        ASSERT_NE(key, std::string::npos) << r.out;
+        std::string bytes;
+        ASSERT_TRUE(surrogateescapeBytes(r.out, key + 8, &bytes)) << r.out;
+        EXPECT_EQ(bytes, c.bytes) << r.out;
+    }
+}
+
+TEST(Inspect, SurrogateescapeDecodingOfTheTestItself) {
+    std::string b;
+    ASSERT_TRUE(surrogateescapeBytes(R"("a\u00fc\udcff\ud83d\ude00\"\\\n")", 0, &b));
+    EXPECT_EQ(b, "a\xC3\xBC\xFF\xF0\x9F\x98\x80\"\\\n");
+    EXPECT_FALSE(surrogateescapeBytes(R"("\udc7f")", 0, &b)) << "not a surrogateescape byte";
+    EXPECT_FALSE(surrogateescapeBytes(R"("\ud800")", 0, &b)) << "a lone high surrogate";
+    // The old form of an invalid byte reads back as a different character, not as the byte.
+    ASSERT_TRUE(surrogateescapeBytes(R"("\u00ff")", 0, &b));
+    EXPECT_EQ(b, "\xC3\xBF");
+    EXPECT_TRUE(validUtf8("a\xC3\xBC\xF0\x9F\x98\x80"));
+    EXPECT_FALSE(validUtf8("\xED\xA0\x80"));
+    EXPECT_FALSE(validUtf8("\xFF"));
+    EXPECT_FALSE(validUtf8("\xE2\x82"));
 }
 
 TEST(Inspect, UnreadableFileAndUsage) {
