@@ -82,8 +82,9 @@ Beadrun::Beadrun() : FxPlugin(beadrunDesc()) {}
 Beadrun::~Beadrun() = default;
 
 bool Beadrun::effectBuild() {
-    geometry.initGL();
-    return buildProgram(borderProgram, borderFragmentBody(), kBandVertexGlsl);
+    // Without any one of these the bands could not draw: the frame passes the input through
+    // instead of showing no border and saying nothing.
+    return geometry.initGL() && buildProgram(borderProgram, borderFragmentBody(), kBandVertexGlsl);
 }
 
 void Beadrun::effectRelease() {

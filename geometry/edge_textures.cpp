@@ -22,29 +22,34 @@ void SliceGeom::writeEdges(const GeomRequest& request) {
     gl.bindTexture(GL_TEXTURE_2D, 0);
 }
 
-void SliceGeom::uploadGrid() {
+bool SliceGeom::uploadGrid() {
     // Nothing to show and nothing to clear: the textures stay as they are.
-    if (gridTex.id != 0 && gridUnits == 0 && gridUnitsAtUpload == 0) return;
+    if (gridTex.id != 0 && gridUnits == 0 && gridUnitsAtUpload == 0) return true;
     gridUnitsAtUpload = gridUnits;
 
-    gridTex.create(kGridTexWidth, kGridTexHeight, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE,
-                   gridRecords.data(), GL_RGBA, GL_FLOAT);
+    bool made = gridTex.create(kGridTexWidth, kGridTexHeight, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE,
+                               gridRecords.data(), GL_RGBA, GL_FLOAT);
     gl.bindTexture(GL_TEXTURE_2D, 0);
 
     const int64_t cells = int64_t(cellTable.size() / 2);
     const int32_t cellRows = rows2048(cells);
     std::vector<float> cellData(size_t(cellRows) * kCellTexWidth * 2, 0.0f);
     std::copy(cellTable.begin(), cellTable.end(), cellData.begin());
-    cellTex.create(kCellTexWidth, cellRows, GL_RG32F, GL_NEAREST, GL_CLAMP_TO_EDGE, cellData.data(),
-                   GL_RG, GL_FLOAT);
+    made = cellTex.create(kCellTexWidth, cellRows, GL_RG32F, GL_NEAREST, GL_CLAMP_TO_EDGE, cellData.data(), GL_RG,
+                          GL_FLOAT) &&
+           made;
     gl.bindTexture(GL_TEXTURE_2D, 0);
 
     const int32_t listRows = rows2048(int64_t(listTable.size()));
     std::vector<float> listData(size_t(listRows) * kListTexWidth, 0.0f);
     std::copy(listTable.begin(), listTable.end(), listData.begin());
-    listTex.create(kListTexWidth, listRows, GL_R32F, GL_NEAREST, GL_CLAMP_TO_EDGE, listData.data(),
-                   GL_RED, GL_FLOAT);
+    made = listTex.create(kListTexWidth, listRows, GL_R32F, GL_NEAREST, GL_CLAMP_TO_EDGE, listData.data(), GL_RED,
+                          GL_FLOAT) &&
+           made;
     gl.bindTexture(GL_TEXTURE_2D, 0);
+    // A texture that failed stays empty, and the next upload must not take the early return.
+    if (!made) gridUnitsAtUpload = -1;
+    return made;
 }
 
 }  // namespace fx

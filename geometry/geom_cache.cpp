@@ -1,5 +1,6 @@
 // The geometry cache: GL set-up and release, and the update that runs each stage only when its key
 // changed or an earlier stage ran.
+#include <stdexcept>
 #include <utility>
 
 #include "ffgl/gl_table.h"
@@ -12,14 +13,20 @@
 
 namespace fx {
 
-void SliceGeom::initGL() {
-    bandBuffer.create({kBandAttributeFloats, kBandAttributeFloats, kBandAttributeFloats}, 1);
-    edgeTex.create(kEdgeTexWidth, kEdgeTexHeight, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE, nullptr,
-                   GL_RGBA, GL_FLOAT);
+bool SliceGeom::initGL() {
+    const bool made = bandBuffer.create({kBandAttributeFloats, kBandAttributeFloats, kBandAttributeFloats}, 1) &&
+                      edgeTex.create(kEdgeTexWidth, kEdgeTexHeight, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE, nullptr,
+                                     GL_RGBA, GL_FLOAT);
+    // Half a set is no set: update() checks only the edge texture.
+    if (!made) {
+        bandBuffer.release();
+        edgeTex.release();
+    }
     geometryKey.clear();
     reachKey.clear();
     patternKey.clear();
     keyedValid = false;
+    return made;
 }
 
 void SliceGeom::update(const GeomRequest& request) {
@@ -57,7 +64,7 @@ void SliceGeom::update(const GeomRequest& request, const SliceSetHandle& snapsho
                 reachKey = std::move(key);
                 layoutBands(ri, ro);
                 uploadBands();
-                uploadGrid();
+                if (!uploadGrid()) throw std::runtime_error("grid textures could not be made");
                 ++stageRuns.layout;
                 ran = true;
             }
@@ -72,9 +79,10 @@ void SliceGeom::update(const GeomRequest& request, const SliceSetHandle& snapsho
             }
         }
     } catch (...) {
-        // A stage that failed halfway (memory exhausted) leaves its outputs torn and its key
-        // already new: every key is forgotten and nothing is drawn, so the next update runs all
-        // three stages again. The failure goes on to the frame, which falls back.
+        // A stage that failed halfway (memory exhausted, a texture GL could not make) leaves
+        // its outputs torn and its key already new: every key is forgotten and nothing is
+        // drawn, so the next update runs all three stages again. The failure goes on to the
+        // frame, which falls back.
         geometryKey.clear();
         reachKey.clear();
         patternKey.clear();

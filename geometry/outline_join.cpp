@@ -48,8 +48,10 @@ ClipperLib::Paths inflate(const ClipperLib::Paths& in, double delta) {
     return out;
 }
 
-// Grow, unite, shrink, unite into a tree. Clipper may throw on pathological input; the tree then
-// holds whatever it got before, possibly nothing.
+// Grow, unite, shrink, unite into a tree. Clipper throws its own exception on pathological input
+// (coordinates out of range, an intersection order it cannot fix); the tree then holds whatever it
+// got before, possibly nothing. Memory exhaustion is not input trouble: it goes on to the cache,
+// which forgets its keys and lets the frame fall back.
 void joinTree(const ClipperLib::Paths& ccw, ClipperLib::PolyTree& tree) {
     try {
         const ClipperLib::Paths grown = inflate(ccw, kJoinGrow);
@@ -63,7 +65,7 @@ void joinTree(const ClipperLib::Paths& ccw, ClipperLib::PolyTree& tree) {
         ClipperLib::Clipper c;
         c.AddPaths(shrunk.empty() ? ccw : shrunk, ClipperLib::ptSubject, true);
         c.Execute(ClipperLib::ctUnion, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    } catch (...) {
+    } catch (const ClipperLib::clipperException&) {
     }
 }
 

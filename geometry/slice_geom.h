@@ -49,7 +49,9 @@ public:
     int32_t fillEdgeTexels(const GeomRequest& request, std::vector<float>& texels) const;
 
     // GL side, on the host's GL thread with the context current.
-    void initGL();
+    // Makes the band buffer and the edge texture; false when GL could not make either (the caller
+    // must not draw: an update without them does nothing).
+    bool initGL();
     // Runs each stage whose key changed (or that follows a stage that ran), with the slice set
     // snapshot taken from the process's preset store for the length of the call.
     void update(const GeomRequest& request);
@@ -58,7 +60,9 @@ public:
     void update(const GeomRequest& request, const SliceSetHandle& snapshot);
     void releaseGL();
     void writeEdges(const GeomRequest& request);
-    void uploadGrid();
+    // Remakes the three grid textures; false when GL could not make one of them, and update()
+    // then fails like a stage that ran out of memory.
+    bool uploadGrid();
     void uploadBands();
     // Draws every band with the program the caller made current; edgeUnit is the texture unit
     // of the edge texture (the grid textures take units 5, 6 and 7).

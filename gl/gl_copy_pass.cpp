@@ -19,12 +19,12 @@ void main() {
 }
 )GLSL";
 
-void copyPass(const FxFrame& frame, GlProgram& copyProgram, uint32_t fullscreenVao, float opacity) {
-    if (frame.inputTex == 0 || copyProgram.id == 0) return;
+void copyPass(const CopySource& source, GlProgram& copyProgram, uint32_t fullscreenVao, float opacity) {
+    if (source.texture == 0 || copyProgram.id == 0) return;
     gl.useProgram(copyProgram.id);
-    bindTexture(0, frame.inputTex);
+    bindTexture(0, source.texture);
     gl.uniform1i(copyProgram.uniform("uTex"), 0);
-    gl.uniform2f(copyProgram.uniform("uMaxUV"), frame.maxUV[0], frame.maxUV[1]);
+    gl.uniform2f(copyProgram.uniform("uMaxUV"), source.maxUV[0], source.maxUV[1]);
     gl.uniform1f(copyProgram.uniform("uOp"), opacity);
     drawFullscreen(fullscreenVao);
 }

@@ -4,15 +4,21 @@
 #include <cstdint>
 
 #include "gl/gl_program.h"
-#include "plugin/fx_frame.h"
 
 namespace fx {
 
 // Fragment body for buildProgram: uniforms uTex, uMaxUV, uOp; input vUV; output oCol.
 extern const char* const kCopyFragmentBody;
 
-// Nothing when the frame has no input or the program is empty. Leaves copyProgram in use and the
-// input bound on unit 0 (the frame's end-of-frame reset clears both).
-void copyPass(const FxFrame& frame, GlProgram& copyProgram, uint32_t fullscreenVao, float opacity);
+// The texture to copy: a host's input may be larger than its image, so only the part up to maxUV (Width
+// / HardwareWidth, Height / HardwareHeight) is drawn.
+struct CopySource {
+    uint32_t texture = 0;  // GL_TEXTURE_2D name; 0 = none
+    float maxUV[2] = {1.0f, 1.0f};
+};
+
+// Nothing when there is no texture or the program is empty. Leaves copyProgram in use and the texture
+// bound on unit 0 (the caller's end-of-frame reset clears both).
+void copyPass(const CopySource& source, GlProgram& copyProgram, uint32_t fullscreenVao, float opacity);
 
 }  // namespace fx

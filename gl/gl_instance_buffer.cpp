@@ -3,13 +3,19 @@
 #include <cstddef>
 
 #include "ffgl/gl_table.h"
+#include "gl/gl_errors.h"
 
 namespace fx {
 
-void GlInstanceBuffer::create(const int32_t* sizes, int32_t attributeCount, uint32_t divisor) {
+bool GlInstanceBuffer::create(const int32_t* sizes, int32_t attributeCount, uint32_t divisor) {
     release();
+    drainGlErrors(kDrainAllErrors);
     gl.genVertexArrays(1, &vao);
     gl.genBuffers(1, &vbo);
+    if (vao == 0 || vbo == 0) {
+        release();
+        return false;
+    }
     floatsPerInstance = 0;
     for (int32_t i = 0; i < attributeCount; ++i) floatsPerInstance += sizes[i];
     gl.bindVertexArray(vao);
@@ -27,6 +33,11 @@ void GlInstanceBuffer::create(const int32_t* sizes, int32_t attributeCount, uint
     gl.bindVertexArray(0);
     count = 0;
     capacityBytes = 0;
+    if (gl.getError() != GL_NO_ERROR) {
+        release();
+        return false;
+    }
+    return true;
 }
 
 void GlInstanceBuffer::upload(const float* data, int32_t n) {

@@ -14,6 +14,19 @@ namespace {
 // Info logs are read into a fixed buffer; a longer log is cut, which still names the first errors.
 constexpr GLsizei kInfoLogChars = 4096;
 
+// Appends prefix and the shader's or program's info log (cut at kInfoLogChars) to log; both info-log
+// entry points share one signature.
+void appendInfoLog(PFNGLGETSHADERINFOLOGPROC getLog, GLuint object, const char* prefix, std::string& log) {
+    char buffer[kInfoLogChars] = {};
+    GLsizei length = 0;
+    getLog(object, kInfoLogChars - 1, &length, buffer);
+    if (length < 0) length = 0;
+    if (length > kInfoLogChars - 1) length = kInfoLogChars - 1;
+    buffer[length] = '\0';
+    log.append(prefix);
+    log.append(buffer);
+}
+
 GLuint compileStage(GLenum type, const char* source, std::string* log) {
     const GLuint shader = gl.createShader(type);
     if (shader == 0) return 0;
@@ -22,16 +35,7 @@ GLuint compileStage(GLenum type, const char* source, std::string* log) {
     GLint status = GL_FALSE;
     gl.getShaderiv(shader, GL_COMPILE_STATUS, &status);
     if (status == GL_TRUE) return shader;
-    if (log) {
-        char buffer[kInfoLogChars] = {};
-        GLsizei length = 0;
-        gl.getShaderInfoLog(shader, kInfoLogChars - 1, &length, buffer);
-        if (length < 0) length = 0;
-        if (length > kInfoLogChars - 1) length = kInfoLogChars - 1;
-        buffer[length] = '\0';
-        log->append(type == GL_VERTEX_SHADER ? "[vs] " : "[fs] ");
-        log->append(buffer);
-    }
+    if (log) appendInfoLog(gl.getShaderInfoLog, shader, type == GL_VERTEX_SHADER ? "[vs] " : "[fs] ", *log);
     gl.deleteShader(shader);
     return 0;
 }
@@ -48,6 +52,11 @@ bool GlProgram::link(const char* vertexSource, const char* fragmentSource, std::
         return false;
     }
     const GLuint program = gl.createProgram();
+    if (program == 0) {
+        gl.deleteShader(vs);
+        gl.deleteShader(fs);
+        return false;
+    }
     gl.attachShader(program, vs);
     gl.attachShader(program, fs);
     gl.linkProgram(program);
@@ -59,16 +68,7 @@ bool GlProgram::link(const char* vertexSource, const char* fragmentSource, std::
         id = program;
         return true;
     }
-    if (log) {
-        char buffer[kInfoLogChars] = {};
-        GLsizei length = 0;
-        gl.getProgramInfoLog(program, kInfoLogChars - 1, &length, buffer);
-        if (length < 0) length = 0;
-        if (length > kInfoLogChars - 1) length = kInfoLogChars - 1;
-        buffer[length] = '\0';
-        log->append("[link] ");
-        log->append(buffer);
-    }
+    if (log) appendInfoLog(gl.getProgramInfoLog, program, "[link] ", *log);
     gl.deleteProgram(program);
     return false;
 }

@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fx {
 
+// Move-only, for the reason GlTexture gives; release() runs at GL de-initialisation.
 struct GlProgram {
     struct CachedUniform {
         std::string name;
@@ -19,6 +21,30 @@ struct GlProgram {
     std::vector<CachedUniform> uniformCache;  // in lookup order, -1 answers included
     size_t nextUniform = 0;                   // where the next lookup starts searching the cache
 
+    GlProgram() = default;
+    GlProgram(const GlProgram&) = delete;
+    GlProgram& operator=(const GlProgram&) = delete;
+    GlProgram(GlProgram&& other) noexcept
+        : id(other.id), uniformCache(std::move(other.uniformCache)), nextUniform(other.nextUniform) {
+        other.id = 0;
+        other.uniformCache.clear();
+        other.nextUniform = 0;
+    }
+    GlProgram& operator=(GlProgram&& other) noexcept {
+        if (this != &other) {
+            release();
+            id = other.id;
+            uniformCache = std::move(other.uniformCache);
+            nextUniform = other.nextUniform;
+            other.id = 0;
+            other.uniformCache.clear();
+            other.nextUniform = 0;
+        }
+        return *this;
+    }
+
+    // Whether a linked program is held.
+    bool valid() const { return id != 0; }
     // Compiles both stages and links them; on failure appends one "[vs] ", "[fs] " or "[link] "
     // message to log (when given) and leaves the object without a program.
     bool link(const char* vertexSource, const char* fragmentSource, std::string* log);

@@ -6,12 +6,29 @@
 
 namespace fx {
 
+// Move-only: a copy's release would free a name GL may since have given to someone else. Nothing is
+// freed on destruction, since no context need be current then; release() runs at GL de-initialisation.
 struct GlTexture {
     uint32_t id = 0;             // GL texture name; 0 = none
     int32_t width = 0;           // texels, of the last successful creation
     int32_t height = 0;          // texels
     int32_t internalFormat = 0;  // GL internal format of the last successful creation
 
+    GlTexture() = default;
+    GlTexture(const GlTexture&) = delete;
+    GlTexture& operator=(const GlTexture&) = delete;
+    GlTexture(GlTexture&& other) noexcept { take(other); }
+    GlTexture& operator=(GlTexture&& other) noexcept {
+        if (this != &other) {
+            release();
+            take(other);
+        }
+        return *this;
+    }
+
+    // Whether a texture is held: false before the first create, after a failed one and after
+    // release.
+    bool valid() const { return id != 0; }
     // Frees what it held, then creates a texture without mipmaps. Without pixels, format and type
     // follow the internal format for the red/red-green and float formats. False (and id 0) on a
     // size below 1 or a GL error.
@@ -21,6 +38,16 @@ struct GlTexture {
     void update(const void* pixels, uint32_t format, uint32_t type);
     // Deletes the texture; all fields 0.
     void release();
+
+private:
+    void take(GlTexture& other) noexcept {
+        id = other.id;
+        width = other.width;
+        height = other.height;
+        internalFormat = other.internalFormat;
+        other.id = 0;
+        other.width = other.height = other.internalFormat = 0;
+    }
 };
 
 // Binds id as GL_TEXTURE_2D on texture unit `unit` (which stays the active unit).

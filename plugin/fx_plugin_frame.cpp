@@ -66,7 +66,8 @@ FFResult FxPlugin::deInitGL() {
 }
 
 void FxPlugin::copyPass(const FxFrame& frame, float opacity) {
-    ::fx::copyPass(frame, copyProgram, fullscreenVao, opacity);
+    const CopySource source{frame.inputTex, {frame.maxUV[0], frame.maxUV[1]}};
+    ::fx::copyPass(source, copyProgram, fullscreenVao, opacity);
 }
 
 FFResult FxPlugin::processOpenGL(const ProcessOpenGLStruct* host) {

@@ -88,8 +88,8 @@ TEST_F(GlPassesTest, CopyMapsTheUsedPartOfALargerTextureExactly) {
     }
     GlTexture input;
     ASSERT_TRUE(input.create(hw, hh, GL_RGBA8, GL_LINEAR, GL_CLAMP_TO_EDGE, texels.data(), GL_RGBA, GL_UNSIGNED_BYTE));
-    FxFrame frame;
-    frame.inputTex = input.id;
+    CopySource frame;
+    frame.texture = input.id;
     frame.maxUV[0] = static_cast<float>(w) / hw;
     frame.maxUV[1] = static_cast<float>(h) / hh;
 
@@ -122,11 +122,11 @@ TEST_F(GlPassesTest, CopyMapsTheUsedPartOfALargerTextureExactly) {
 }
 
 TEST_F(GlPassesTest, CopyWithoutInputOrProgramDrawsNothing) {
-    FxFrame frame;  // inputTex 0
+    CopySource frame;  // texture 0
     GlProgram empty;
     test::GlCallCounter counter;
     copyPass(frame, copy, vao, 1.0f);
-    frame.inputTex = 1;
+    frame.texture = 1;
     copyPass(frame, empty, vao, 1.0f);
     EXPECT_EQ(counter.total(), 0);
 }
