@@ -287,7 +287,9 @@ int main(int argc, char** argv) {
         std::fputs(tools::soakUsage(), stdout);
         return 0;
     }
-    const double rssLimit = (underAddressSanitizer() && !o.rssLimitGiven) ? -1.0 : o.maxRssGrowthMiB;
+    // AddressSanitizer's quarantine keeps freed memory resident for a while, so resident memory
+    // says nothing there; its LeakSanitizer reports leaks at exit instead.
+    const double rssLimit = underAddressSanitizer() ? -1.0 : o.maxRssGrowthMiB;
     const std::string pluginPath = o.plugin.empty() ? besideThisProgram("Beadrun.so") : o.plugin;
     const std::filesystem::path fixtures =
         o.fixtures.empty() ? std::filesystem::path(BEADRUN_FIXTURES_DIR) / "advanced-output" : std::filesystem::path(o.fixtures);
@@ -384,6 +386,11 @@ int main(int argc, char** argv) {
         const host::GlCensusCounts census = host::glCensus();
         bool ok = f.failedFrames == 0 && f.glErrorFrames == 0 && f.stateLeakFrames == 0 && f.stateLeakOtherCalls == 0 &&
                   f.failedInstantiations == 0 && f.aliveAfterAll == 0 && census.strayDeletes == 0 && f.hostFrames > 0;
+        if (census.created == 0) {
+            // Every instance makes programs: a census that saw none has lost its hook.
+            ok = false;
+            f.note("the GL census saw no object created: the plugin's GL lookup was not hooked");
+        }
         if (f.warmTaken) {
             if (rssLimit >= 0 && f.rssEnd - f.rssWarm > rssLimit) ok = false;
             if (f.peakLate > f.peakWarm + o.maxGlObjectGrowth) ok = false;

@@ -51,7 +51,7 @@ const char* soakUsage() {
            "  --warmup N           seconds before the reference figures, at most a third of the run (default 10)\n"
            "  --warmup-frames N    and frames before them (default 1000); a shorter run checks no growth\n"
            "  --max-rss-growth M   fail when resident memory grows by more than M MiB after warm-up;\n"
-           "                       negative: no check (default 2; no check under AddressSanitizer)\n"
+           "                       negative: no check (default 2; never under AddressSanitizer)\n"
            "  --max-gl-growth N    fail when the plugin's GL objects alive peak more than N above\n"
            "                       their warm-up peak (default 0)\n"
            "  --plugin PATH        plugin file (default: Beadrun.so beside this program)\n"
@@ -101,7 +101,6 @@ bool parseSoakOptions(int argc, const char* const* argv, SoakOptions* o, std::st
             ok = parseNumber(value, &o->warmupFrames) && o->warmupFrames >= 0;
         } else if (arg == "--max-rss-growth") {
             ok = parseNumber(value, &o->maxRssGrowthMiB) && std::isfinite(o->maxRssGrowthMiB);
-            o->rssLimitGiven = true;
         } else if (arg == "--max-gl-growth") {
             ok = parseNumber(value, &o->maxGlObjectGrowth) && o->maxGlObjectGrowth >= 0;
         } else if (arg == "--plugin") {

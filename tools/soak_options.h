@@ -20,10 +20,9 @@ struct SoakOptions {
     // growth.
     double warmup = 10.0;
     int64_t warmupFrames = 1000;
-    // Largest growth of resident memory after warm-up, MiB; negative: not checked. The default is
-    // not checked under AddressSanitizer, whose quarantine holds freed memory for a while.
+    // Largest growth of resident memory after warm-up, MiB; negative: not checked. Never checked
+    // under AddressSanitizer, whose quarantine holds freed memory for a while.
     double maxRssGrowthMiB = 2.0;
-    bool rssLimitGiven = false;
     // Largest growth of the plugin's GL objects alive after warm-up (peak against peak).
     int64_t maxGlObjectGrowth = 0;
     std::string plugin;            // empty: Beadrun.so beside the executable
