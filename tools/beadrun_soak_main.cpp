@@ -3,6 +3,7 @@
 // a writer rewrites their preset files, and now and then an instance is deleted and a new one made.
 // Every frame is checked for GL errors and for GL state left changed; resident memory and the
 // plugin's GL objects alive are taken after a warm-up and at the end.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,6 +65,26 @@ double residentMiB() {
     return n == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / kMiB : 0.0;
 }
 
+// The process's memory at one moment. Resident memory alone follows the allocator's high-water
+// mark: a heavy frame (the driver bins a large scene, the plugin builds a large geometry) leaves
+// freed pages resident, which looks like growth but is not a leak. So the allocator first gives
+// its free pages back (malloc_trim), and the bytes it has handed out are taken as well.
+struct MemoryFigures {
+    double residentBeforeTrim = 0.0;  // MiB, as the process had it
+    double resident = 0.0;            // MiB, after malloc_trim: what the growth check uses
+    double heapInUse = 0.0;           // MiB handed out by malloc and not freed, all threads' arenas
+};
+
+MemoryFigures memoryNow() {
+    MemoryFigures m;
+    m.residentBeforeTrim = residentMiB();
+    malloc_trim(0);
+    m.resident = residentMiB();
+    const struct mallinfo2 info = mallinfo2();
+    m.heapInUse = double(info.uordblks + info.hblkhd) / kMiB;
+    return m;
+}
+
 constexpr bool underAddressSanitizer() {
 #if defined(__SANITIZE_ADDRESS__)
     return true;
@@ -86,9 +107,11 @@ struct Findings {
     int64_t replacements = 0, failedInstantiations = 0;
     std::vector<std::string> messages;
     size_t hiddenMessages = 0;
-    double rssWarm = 0.0, rssEnd = 0.0;
+    MemoryFigures memWarm, memEnd;
+    double slowestHostFrameMs = 0.0;
     bool warmTaken = false;
     double warmAt = 0.0, elapsed = 0.0;
+    int64_t warmFrame = 0;
     int64_t aliveWarm = 0, aliveEnd = 0, peakWarm = 0, peakLate = 0, aliveAfterAll = -1;
 
     void note(const std::string& m) {
@@ -237,9 +260,11 @@ void printReport(const tools::SoakOptions& o, const Findings& f, const tools::So
     const host::GlCensusCounts census = host::glCensus();
     std::printf("beadrun-soak: %d instances at %dx%d on one GL context, seed %llu, %.1f s\n", o.instances, o.width,
                 o.height, static_cast<unsigned long long>(o.seed), f.elapsed);
-    std::printf("frames                %lld (%.1f per second, failed %lld, slowest %.0f ms; host frames %lld)\n",
+    std::printf("frames                %lld (%.2f per second, failed %lld, slowest call %.0f ms)\n",
                 static_cast<long long>(f.instanceFrames), f.elapsed > 0 ? double(f.instanceFrames) / f.elapsed : 0.0,
-                static_cast<long long>(f.failedFrames), f.slowestFrameMs, static_cast<long long>(f.hostFrames));
+                static_cast<long long>(f.failedFrames), f.slowestFrameMs);
+    std::printf("host frames           %lld (every instance once, then glFinish; slowest %.0f ms)\n",
+                static_cast<long long>(f.hostFrames), f.slowestHostFrameMs);
     std::printf("instances replaced    %lld (failed instantiations %lld)\n", static_cast<long long>(f.replacements),
                 static_cast<long long>(f.failedInstantiations));
     std::printf("parameter calls       %lld (%.0f per second on %d threads; answered FF_FAIL %lld)\n",
@@ -250,20 +275,26 @@ void printReport(const tools::SoakOptions& o, const Findings& f, const tools::So
     std::printf("GL errors             %lld frames\n", static_cast<long long>(f.glErrorFrames));
     std::printf("GL state not restored %lld frames (other calls with an error or changed state: %lld)\n",
                 static_cast<long long>(f.stateLeakFrames), static_cast<long long>(f.stateLeakOtherCalls));
+    const auto memoryLine = [](const char* when, const MemoryFigures& m) {
+        std::printf("  %-20s resident %.2f MiB (%.2f before malloc_trim), heap in use %.2f MiB\n", when, m.resident,
+                    m.residentBeforeTrim, m.heapInUse);
+    };
     if (f.warmTaken) {
-        std::printf("resident memory       %.2f MiB after warm-up (%.1f s), %.2f MiB at the end: %+.2f MiB",
-                    f.rssWarm, f.warmAt, f.rssEnd, f.rssEnd - f.rssWarm);
+        std::printf("resident memory       %+.2f MiB after warm-up (%.1f s, frame %lld)",
+                    f.memEnd.resident - f.memWarm.resident, f.warmAt, static_cast<long long>(f.warmFrame));
         if (rssLimit >= 0) {
-            std::printf(" (limit %.2f)\n", rssLimit);
+            std::printf(" (limit %.2f); heap in use %+.2f MiB\n", rssLimit, f.memEnd.heapInUse - f.memWarm.heapInUse);
         } else {
-            std::printf(" (not checked)\n");
+            std::printf(" (not checked); heap in use %+.2f MiB\n", f.memEnd.heapInUse - f.memWarm.heapInUse);
         }
+        memoryLine("after warm-up", f.memWarm);
+        memoryLine("at the end", f.memEnd);
         std::printf("GL objects alive      %lld after warm-up, %lld at the end; peak %lld up to warm-up, %lld after\n",
                     static_cast<long long>(f.aliveWarm), static_cast<long long>(f.aliveEnd),
                     static_cast<long long>(f.peakWarm), static_cast<long long>(f.peakLate));
     } else {
-        std::printf("resident memory       %.2f MiB at the end (the run ended within the warm-up: no growth checked)\n",
-                    f.rssEnd);
+        std::printf("resident memory       not checked: the run ended within the warm-up\n");
+        memoryLine("at the end", f.memEnd);
     }
     std::printf("GL objects            %lld created, %lld deleted, %lld alive after every instance was deleted, "
                 "%lld deletes of names not alive\n",
@@ -342,17 +373,22 @@ int main(int argc, char** argv) {
         for (;;) {
             const double now = std::chrono::duration<double>(Clock::now() - start).count();
             if (now >= o.seconds) break;
+            const Clock::time_point hostFrameStart = Clock::now();
             for (FFInstanceID id : instances.list()) show.frame(id, now, f);
             // What a host's buffer swap does: the frame is done before the next one starts.
             glFinish();
+            f.slowestHostFrameMs = std::max(
+                f.slowestHostFrameMs, std::chrono::duration<double, std::milli>(Clock::now() - hostFrameStart).count());
             ++f.hostFrames;
             const int64_t alive = aliveNow();
+            f.aliveEnd = alive;
             if (!f.warmTaken) {
                 f.peakWarm = std::max(f.peakWarm, alive);
                 if (now >= warmup && f.instanceFrames >= o.warmupFrames) {
                     f.warmTaken = true;
                     f.warmAt = now;
-                    f.rssWarm = residentMiB();
+                    f.warmFrame = f.instanceFrames;
+                    f.memWarm = memoryNow();
                     f.aliveWarm = alive;
                 }
             } else {
@@ -375,8 +411,7 @@ int main(int argc, char** argv) {
         f.elapsed = std::chrono::duration<double>(Clock::now() - start).count();
         threads.stop();
         files.stopWriter();
-        f.rssEnd = residentMiB();
-        f.aliveEnd = aliveNow();
+        f.memEnd = memoryNow();
         while (!instances.list().empty()) {
             if (FFInstanceID old = instances.take(instances.list().size() - 1)) show.deinstantiate(old, f);
         }
@@ -392,7 +427,7 @@ int main(int argc, char** argv) {
             f.note("the GL census saw no object created: the plugin's GL lookup was not hooked");
         }
         if (f.warmTaken) {
-            if (rssLimit >= 0 && f.rssEnd - f.rssWarm > rssLimit) ok = false;
+            if (rssLimit >= 0 && f.memEnd.resident - f.memWarm.resident > rssLimit) ok = false;
             if (f.peakLate > f.peakWarm + o.maxGlObjectGrowth) ok = false;
         }
         printReport(o, f, threads, files, rssLimit, ok);
