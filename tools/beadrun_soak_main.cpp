@@ -289,7 +289,7 @@ void printReport(const tools::SoakOptions& o, const Findings& f, const tools::So
         }
         memoryLine("after warm-up", f.memWarm);
         memoryLine("at the end", f.memEnd);
-        std::printf("GL objects alive      %lld after warm-up, %lld at the end; peak %lld up to warm-up, %lld after\n",
+        std::printf("GL objects alive      %lld after warm-up, %lld at the end; peak %lld up to warm-up, %lld from then on\n",
                     static_cast<long long>(f.aliveWarm), static_cast<long long>(f.aliveEnd),
                     static_cast<long long>(f.peakWarm), static_cast<long long>(f.peakLate));
     } else {
@@ -390,6 +390,7 @@ int main(int argc, char** argv) {
                     f.warmFrame = f.instanceFrames;
                     f.memWarm = memoryNow();
                     f.aliveWarm = alive;
+                    f.peakLate = alive;
                 }
             } else {
                 f.peakLate = std::max(f.peakLate, alive);
