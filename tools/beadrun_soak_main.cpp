@@ -275,17 +275,27 @@ void printReport(const tools::SoakOptions& o, const Findings& f, const tools::So
     std::printf("GL errors             %lld frames\n", static_cast<long long>(f.glErrorFrames));
     std::printf("GL state not restored %lld frames (other calls with an error or changed state: %lld)\n",
                 static_cast<long long>(f.stateLeakFrames), static_cast<long long>(f.stateLeakOtherCalls));
+    // AddressSanitizer serves malloc itself: mallinfo2 knows nothing of its heap.
     const auto memoryLine = [](const char* when, const MemoryFigures& m) {
-        std::printf("  %-20s resident %.2f MiB (%.2f before malloc_trim), heap in use %.2f MiB\n", when, m.resident,
-                    m.residentBeforeTrim, m.heapInUse);
+        std::printf("  %-20s resident %.2f MiB (%.2f before malloc_trim)", when, m.resident, m.residentBeforeTrim);
+        if (underAddressSanitizer()) {
+            std::printf("\n");
+        } else {
+            std::printf(", heap in use %.2f MiB\n", m.heapInUse);
+        }
     };
     if (f.warmTaken) {
         std::printf("resident memory       %+.2f MiB after warm-up (%.1f s, frame %lld)",
                     f.memEnd.resident - f.memWarm.resident, f.warmAt, static_cast<long long>(f.warmFrame));
         if (rssLimit >= 0) {
-            std::printf(" (limit %.2f); heap in use %+.2f MiB\n", rssLimit, f.memEnd.heapInUse - f.memWarm.heapInUse);
+            std::printf(" (limit %.2f)", rssLimit);
         } else {
-            std::printf(" (not checked); heap in use %+.2f MiB\n", f.memEnd.heapInUse - f.memWarm.heapInUse);
+            std::printf(" (not checked)");
+        }
+        if (underAddressSanitizer()) {
+            std::printf("\n");
+        } else {
+            std::printf("; heap in use %+.2f MiB\n", f.memEnd.heapInUse - f.memWarm.heapInUse);
         }
         memoryLine("after warm-up", f.memWarm);
         memoryLine("at the end", f.memEnd);
