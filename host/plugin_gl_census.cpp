@@ -108,13 +108,11 @@ void** slot(Fn* p) {
     return reinterpret_cast<void**>(p);
 }
 
-#define FX_CENSUS_PAIR(kind, suffix)                                                                     \
-    Wrapped{"glGen" #suffix, slot(&NamePair<GlObjectKind::kind>::realGen),                               \
-            reinterpret_cast<void*>(&NamePair<GlObjectKind::kind>::gen)},                                \
-        Wrapped {                                                                                        \
-        "glDelete" #suffix, slot(&NamePair<GlObjectKind::kind>::realDelete),                             \
-            reinterpret_cast<void*>(&NamePair<GlObjectKind::kind>::del)                                  \
-    }
+#define FX_CENSUS_PAIR(kind, suffix)                                                                  \
+    Wrapped{"glGen" #suffix, slot(&NamePair<GlObjectKind::kind>::realGen),                            \
+            reinterpret_cast<void*>(&NamePair<GlObjectKind::kind>::gen)},                             \
+    Wrapped{"glDelete" #suffix, slot(&NamePair<GlObjectKind::kind>::realDelete),                      \
+            reinterpret_cast<void*>(&NamePair<GlObjectKind::kind>::del)}
 
 const Wrapped kWrapped[] = {
     FX_CENSUS_PAIR(Texture, Textures),
