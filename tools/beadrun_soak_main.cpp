@@ -384,7 +384,12 @@ int main(int argc, char** argv) {
             const double now = std::chrono::duration<double>(Clock::now() - start).count();
             if (now >= o.seconds) break;
             const Clock::time_point hostFrameStart = Clock::now();
-            for (FFInstanceID id : instances.list()) show.frame(id, now, f);
+            for (FFInstanceID id : instances.list()) {
+                show.frame(id, now, f);
+                // A heavy frame can take a minute on a software rasteriser; after the first host
+                // frame (which every instance draws) the run ends on time all the same.
+                if (f.hostFrames > 0 && Clock::now() - start >= std::chrono::duration<double>(o.seconds)) break;
+            }
             // What a host's buffer swap does: the frame is done before the next one starts.
             glFinish();
             f.slowestHostFrameMs = std::max(
