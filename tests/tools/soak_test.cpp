@@ -1,0 +1,77 @@
+// beadrun-soak, the built program, run as a user would run it: a show of eight instances on one
+// context under host threads, preset file rewrites and instance replacement, for a minute under CI
+// and a few seconds otherwise. It must end with no failed frame, GL error, GL state left changed,
+// GL object left alive or stray delete, and without a crash (and, under the ASan suite, without a
+// sanitizer report).
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "tests/support/test_env.h"
+
+namespace {
+
+struct SoakRun {
+    std::string out;
+    int status = -1;  // exit status; -1 when the program did not exit (a crash)
+};
+
+SoakRun soak(const std::string& args) {
+    const std::string cmd = "'" + (fx::test::binaryDir() / "beadrun-soak").string() + "' " + args + " 2>&1";
+    SoakRun r;
+    std::FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    const int st = ::pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+long long figure(const std::string& out, const std::string& line) {
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex("\n" + line + " +(\\d+)"))) return -1;
+    return std::stoll(m[1]);
+}
+
+// The program's exit status when it has no GL context or plugin.
+constexpr int kSetupFailed = 3;
+
+TEST(Soak, AShowOfEightInstancesStaysClean) {
+    FX_REQUIRE_FIXTURES();
+    const int seconds = fx::test::ciMode() ? 60 : 5;
+    // llvmpipe draws a few frames a second here, so an instance is replaced after every host frame
+    // (8 frames) instead of every 500, and the reference figures are taken after 24 frames.
+    // Resident memory may grow by 16 MiB after them: the driver and the allocator settle for longer
+    // than a minute (the ten-minute figure in docs/reliability.md holds the 2 MiB bound); a leak of
+    // anything per frame or per instance goes far beyond.
+    const SoakRun r = soak("--seconds " + std::to_string(seconds) +
+                       " --replace-every 8 --warmup-frames 24 --max-rss-growth 16 --fixtures '" +
+                       fx::test::fixturesDir().string() + "'");
+    if (r.status == kSetupFailed && r.out.find("no GL context") != std::string::npos && !fx::test::ciMode()) {
+        GTEST_SKIP() << r.out;
+    }
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("\nresult                ok"), std::string::npos) << r.out;
+    EXPECT_EQ(figure(r.out, "GL errors"), 0) << r.out;
+    EXPECT_EQ(figure(r.out, "GL state not restored"), 0) << r.out;
+    EXPECT_GE(figure(r.out, "instances replaced"), 1) << r.out;
+    EXPECT_GT(figure(r.out, "parameter calls"), 0) << r.out;
+    EXPECT_GT(figure(r.out, "preset file rewrites"), 0) << r.out;
+}
+
+TEST(Soak, BadCommandLine) {
+    EXPECT_EQ(soak("--instances 0").status, 2);
+    EXPECT_EQ(soak("--size 640").status, 2);
+    EXPECT_EQ(soak("--no-such-option 1").status, 2);
+    const SoakRun help = soak("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--replace-every"), std::string::npos);
+}
+
+}  // namespace
