@@ -22,9 +22,9 @@ void SliceGeom::initGL() {
     keyedValid = false;
 }
 
-void SliceGeom::update(const GeomRequest& request) {
+void SliceGeom::update(const GeomRequest& request, PresetView& view) {
     if (edgeTex.id == 0) return;
-    update(request, PresetStore::instance().snapshot());
+    update(request, PresetStore::instance().snapshot(view));
 }
 
 void SliceGeom::update(const GeomRequest& request, const SliceSetHandle& snapshot) {
