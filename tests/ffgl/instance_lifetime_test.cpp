@@ -57,13 +57,13 @@ public:
             lock.unlock();
             std::this_thread::sleep_for(kHoldAfterDelete);
         }
-        if (index < kParams) level = v;  // the instance's memory, after the wait
+        if (index < kParams) level.store(v);  // the instance's memory, after the wait
         --inside;
         return FF_SUCCESS;
     }
     float getFloatParameter(uint32_t) override {
         ++inside;
-        const float v = level;
+        const float v = level.load();
         --inside;
         return v;
     }
@@ -84,7 +84,7 @@ public:
     FFResult processOpenGL(const ProcessOpenGLStruct*) override { return FF_SUCCESS; }
 
     std::atomic<int> inside{0};
-    float level = 0.0f;
+    std::atomic<float> level{0.0f};  // several host threads set it at once
     std::mutex textLock;
     std::string label = std::string(64, 'x');  // on the heap, so a read of a freed one is seen
 };
