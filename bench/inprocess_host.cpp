@@ -144,10 +144,13 @@ bool InProcessHost::apply(const Scene& scene, std::string* error) {
         p.values[size_t(row)] = v;
     }
     PresetStore& store = PresetStore::instance();
-    const int32_t generation = store.snapshot()->generation;
+    // The passthrough instance has no preset view and never waits for one.
+    PresetView spare;
+    PresetView& view = beadrun_ ? beadrun_->presetView : spare;
+    const int32_t generation = store.snapshot(view)->generation;
     frame();
     if (newPreset) {
-        store.waitForGenerationChange(generation, PresetStore::Clock::now() + std::chrono::seconds(5));
+        store.waitForGenerationChange(view, generation, PresetStore::Clock::now() + std::chrono::seconds(5));
     }
     // Two frames: the first runs whatever stage changed, the second is a steady one.
     frame();

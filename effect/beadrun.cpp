@@ -136,8 +136,8 @@ void Beadrun::effectRender(const FxFrame& frame) {
     store.start();
     textValueInto(kRowPresetFile, presetPath);
     trim(presetPath);
-    store.setPresetPath(presetPath);
-    if (eventFired(kRowReloadSlices)) store.requestReload();
+    store.setPresetPath(presetView, presetPath);
+    if (eventFired(kRowReloadSlices)) store.requestReload(presetView);
     request.merge = v[kRowJoinBorders] > 0.5f ? kMergeJoin : kMergeOff;
     request.cornerRadius = v[kRowCornerRadius];
     request.period = pattern.period;
@@ -147,7 +147,7 @@ void Beadrun::effectRender(const FxFrame& frame) {
     request.reachOut = 2.0f + 2.2f * glowSize + 0.25f * v[kRowSize];
     request.viewW = frame.viewport[2];
     request.viewH = frame.viewport[3];
-    geometry.update(request, store.snapshot());
+    geometry.update(request, store.snapshot(presetView));
 
     gl.disable(GL_BLEND);
     if (v[kRowFrameOnly] > 0.5f || frame.inputTex == 0) {

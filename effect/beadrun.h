@@ -6,6 +6,7 @@
 #include "geometry/slice_geom.h"
 #include "gl/gl_program.h"
 #include "plugin/fx_plugin.h"
+#include "slices/preset_store.h"
 
 namespace fx {
 
@@ -30,6 +31,8 @@ public:
     // Kept between frames so that their text buffers are reused: a frame allocates nothing.
     GeomRequest frameRequest;
     std::string presetPath;
+    // This instance's hold on the preset store: the entry of its "Preset File" and the set it draws.
+    PresetView presetView;
 };
 
 // "Color A"/"Color B" (hue, saturation, brightness, alpha in 0..1) as RGBA: the six-sector HSV

@@ -7,6 +7,7 @@
 // deinstantiate; dispatch (global codes, then instance codes); the exported entry points and
 // registration.
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -21,12 +22,22 @@ namespace {
 
 enum GlLoaderState { kGlNotTried = 0, kGlReady = 1, kGlFailed = 2 };
 
+// An instance handed to the host, with the calls that are inside it now. Host threads may call
+// an instance while another de-instantiates it; each call holds the instance (calls > 0) and
+// de-instantiation waits until no call holds it, so no call runs on freed memory.
+struct LiveInstance {
+    CFFGLPlugin* plugin = nullptr;
+    int calls = 0;
+    bool leaving = false;  // being de-instantiated: no new call may take it
+};
+
 struct Dispatcher {
     std::mutex lock;  // guards the prototype, the instance list and the loader state
+    std::condition_variable released;  // a call let go of an instance that is leaving
     bool registered = false;
     PluginRegistration reg{};
     std::unique_ptr<CFFGLPlugin> prototype;
-    std::vector<CFFGLPlugin*> instances;
+    std::vector<LiveInstance> instances;
     int glLoaderState = kGlNotTried;
     std::atomic<bool> rangeMode{false};
     std::atomic<PFNLog> logCallback{nullptr};
@@ -74,18 +85,40 @@ CFFGLPlugin* prototype() {
     return d.prototype.get();
 }
 
-CFFGLPlugin* findInstance(FFInstanceID id) {
-    if (!id) return nullptr;
-    Dispatcher& d = dispatcher();
-    std::lock_guard<std::mutex> guard(d.lock);
-    auto it = std::find(d.instances.begin(), d.instances.end(), static_cast<CFFGLPlugin*>(id));
-    return it == d.instances.end() ? nullptr : *it;
+// Under d.lock.
+LiveInstance* liveInstance(Dispatcher& d, FFInstanceID id) {
+    for (LiveInstance& l : d.instances)
+        if (l.plugin == static_cast<CFFGLPlugin*>(id)) return &l;
+    return nullptr;
 }
 
-// Codes that use the instance when given and the prototype otherwise; an unknown id fails.
-CFFGLPlugin* instanceOrPrototype(FFInstanceID id) {
-    return id ? findInstance(id) : prototype();
-}
+// Holds the instance of `id` for the length of one call; get() is null for an id this dispatcher
+// did not hand out or that is being de-instantiated.
+class HeldInstance {
+public:
+    explicit HeldInstance(FFInstanceID id) {
+        if (!id) return;
+        Dispatcher& d = dispatcher();
+        std::lock_guard<std::mutex> guard(d.lock);
+        LiveInstance* l = liveInstance(d, id);
+        if (!l || l->leaving) return;
+        ++l->calls;
+        plugin_ = l->plugin;
+    }
+    ~HeldInstance() {
+        if (!plugin_) return;
+        Dispatcher& d = dispatcher();
+        std::lock_guard<std::mutex> guard(d.lock);
+        LiveInstance* l = liveInstance(d, plugin_);
+        if (l && --l->calls == 0 && l->leaving) d.released.notify_all();
+    }
+    HeldInstance(const HeldInstance&) = delete;
+    HeldInstance& operator=(const HeldInstance&) = delete;
+    CFFGLPlugin* get() const { return plugin_; }
+
+private:
+    CFFGLPlugin* plugin_ = nullptr;
+};
 
 bool isTextType(uint32_t type) { return type == FF_TYPE_TEXT || type == FF_TYPE_FILE; }
 
@@ -123,7 +156,7 @@ FFMixed instantiate(const FFGLViewportStruct* viewport) {
         return failPointer();
     }
     std::lock_guard<std::mutex> guard(d.lock);
-    d.instances.push_back(instance.get());
+    d.instances.push_back(LiveInstance{instance.get()});
     return pointer(instance.release());
 }
 
@@ -131,11 +164,15 @@ FFMixed deinstantiate(FFInstanceID id) {
     Dispatcher& d = dispatcher();
     CFFGLPlugin* instance = nullptr;
     {
-        std::lock_guard<std::mutex> guard(d.lock);
-        auto it = std::find(d.instances.begin(), d.instances.end(), static_cast<CFFGLPlugin*>(id));
-        if (!id || it == d.instances.end()) return fail();
-        instance = *it;
-        d.instances.erase(it);
+        std::unique_lock<std::mutex> guard(d.lock);
+        LiveInstance* l = id ? liveInstance(d, id) : nullptr;
+        if (!l || l->leaving) return fail();
+        // No new call takes it from here; the calls inside it finish first (parameter calls are
+        // short, a frame ends on its own).
+        l->leaving = true;
+        d.released.wait(guard, [&] { return liveInstance(d, id)->calls == 0; });
+        instance = static_cast<CFFGLPlugin*>(id);
+        d.instances.erase(d.instances.begin() + (liveInstance(d, id) - d.instances.data()));
     }
     std::unique_ptr<CFFGLPlugin> owned(instance);
     if (owned->connected() && owned->disconnect() == FF_SUCCESS) owned->setConnected(false);
@@ -208,7 +245,8 @@ FFMixed dispatch(uint32_t code, FFMixed input, FFInstanceID id) {
         return pointer(p ? p->getShortName() : nullptr);
     }
     case FF_GET_NUM_PARAMETER_ELEMENTS: {
-        CFFGLPlugin* p = instanceOrPrototype(id);
+        const HeldInstance held(id);
+        CFFGLPlugin* p = id ? held.get() : prototype();
         auto* info = p ? p->param(input.UIntValue) : nullptr;
         if (!info) return fail();
         if (info->type == FF_TYPE_OPTION || info->type == FF_TYPE_BUFFER)
@@ -218,14 +256,16 @@ FFMixed dispatch(uint32_t code, FFMixed input, FFInstanceID id) {
     }
     case FF_GET_PARAMETER_ELEMENT_NAME: {
         auto* q = static_cast<const GetParameterElementNameStruct*>(input.PointerValue);
-        CFFGLPlugin* p = q ? instanceOrPrototype(id) : nullptr;
+        const HeldInstance held(id);
+        CFFGLPlugin* p = q ? (id ? held.get() : prototype()) : nullptr;
         auto* info = p ? p->param(q->ParameterNumber) : nullptr;
         if (!info || q->ElementNumber >= info->elements.size()) return pointer(nullptr);
         return pointer(info->elements[q->ElementNumber].name.c_str());
     }
     case FF_GET_PARAMETER_ELEMENT_VALUE: {
         auto* q = static_cast<const GetParameterElementValueStruct*>(input.PointerValue);
-        CFFGLPlugin* p = q ? instanceOrPrototype(id) : nullptr;
+        const HeldInstance held(id);
+        CFFGLPlugin* p = q ? (id ? held.get() : prototype()) : nullptr;
         auto* info = p ? p->param(q->ParameterNumber) : nullptr;
         if (!info || q->ElementNumber >= info->elements.size()) return fail();
         return number(floatBits(info->elements[q->ElementNumber].value));
@@ -265,7 +305,8 @@ FFMixed dispatch(uint32_t code, FFMixed input, FFInstanceID id) {
         return pointer(info->fileExtensions[q->ExtensionNumber].c_str());
     }
     case FF_GET_PARAMETER_VISIBILITY: {
-        CFFGLPlugin* p = instanceOrPrototype(id);
+        const HeldInstance held(id);
+        CFFGLPlugin* p = id ? held.get() : prototype();
         auto* info = p ? p->param(input.UIntValue) : nullptr;
         return info ? number(info->visible ? 1 : 0) : fail();
     }
@@ -277,7 +318,8 @@ FFMixed dispatch(uint32_t code, FFMixed input, FFInstanceID id) {
     }
     case FF_GET_PARAM_DISPLAY_NAME: {
         auto* q = static_cast<GetStringStruct*>(input.PointerValue);
-        CFFGLPlugin* p = q ? findInstance(id) : nullptr;
+        const HeldInstance held(id);
+        CFFGLPlugin* p = q ? held.get() : nullptr;
         auto* info = p ? p->param(q->parameterNumber) : nullptr;
         return info ? number(copyString(info->displayName, q)) : fail();
     }
@@ -289,8 +331,9 @@ FFMixed dispatch(uint32_t code, FFMixed input, FFInstanceID id) {
         break;
     }
 
-    // Instance codes from here on.
-    CFFGLPlugin* inst = findInstance(id);
+    // Instance codes from here on; the instance is held until the answer is made.
+    const HeldInstance held(id);
+    CFFGLPlugin* inst = held.get();
     switch (code) {
     case FF_GET_PARAMETER_DISPLAY: {
         CFFGLPlugin* p = inst ? prototype() : nullptr;

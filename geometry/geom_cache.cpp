@@ -29,9 +29,9 @@ bool SliceGeom::initGL() {
     return made;
 }
 
-void SliceGeom::update(const GeomRequest& request) {
+void SliceGeom::update(const GeomRequest& request, PresetView& view) {
     if (edgeTex.id == 0) return;
-    update(request, PresetStore::instance().snapshot());
+    update(request, PresetStore::instance().snapshot(view));
 }
 
 void SliceGeom::update(const GeomRequest& request, const SliceSetHandle& snapshot) {

@@ -17,6 +17,7 @@
 namespace fx {
 
 struct GlProgram;
+class PresetView;
 
 // Neighbours kept per primitive: the bound of the shader's ownership loop.
 constexpr int32_t kMaxNeighbours = 32;
@@ -53,8 +54,8 @@ public:
     // must not draw: an update without them does nothing).
     bool initGL();
     // Runs each stage whose key changed (or that follows a stage that ran), with the slice set
-    // snapshot taken from the process's preset store for the length of the call.
-    void update(const GeomRequest& request);
+    // that `view` draws, taken from the process's preset store for the length of the call.
+    void update(const GeomRequest& request, PresetView& view);
     // The same with a snapshot chosen by the caller (may be null): the seam for tests and tools
     // that bring their own slice set.
     void update(const GeomRequest& request, const SliceSetHandle& snapshot);

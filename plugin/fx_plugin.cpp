@@ -62,7 +62,7 @@ FxPlugin::FxPlugin(const PluginDesc& d)
             break;
         case ParamKind::Text:
             setTextParamInfo(h, row.name, FF_TYPE_TEXT, row.text ? row.text : "");
-            texts[r] = row.text ? row.text : "";
+            texts[r].slot[0] = row.text ? row.text : "";
             break;
         case ParamKind::Colour: {
             const Hsb c = rgbToHsb(row.colour);

@@ -31,6 +31,16 @@ public:
     // (or a pasted path) can make every frame copy.
     static constexpr size_t kMaxTextBytes = 4096;
 
+    // A text or file row's value in two slots. The host reads a get's answer after the call has
+    // returned, possibly while another of its threads sets the row: so a set writes the slot that
+    // is not current and only then makes it current, and the text a get answered stays whole and
+    // in place until the row's next change has finished (the change after that reuses its slot).
+    struct TextSlots {
+        std::string slot[2];
+        int current = 0;
+        const std::string& value() const { return slot[current]; }
+    };
+
     explicit FxPlugin(const PluginDesc& desc);
     ~FxPlugin() override;
 
@@ -77,7 +87,7 @@ public:
     std::vector<int32_t> firstHostIndex;   // per row
     std::vector<float> values;             // per row
     std::vector<std::array<float, 4>> colours;  // per row
-    std::vector<std::string> texts;        // per row, guarded by textLock
+    std::vector<TextSlots> texts;          // per row, guarded by textLock
     std::vector<std::atomic<int32_t>> eventCounts;  // per row, atomic increments only
     std::vector<int32_t> eventSeen;        // per row, touched by the frame only
     std::mutex textLock;

@@ -88,7 +88,9 @@ FFResult FxPlugin::setTextParameter(uint32_t index, const char* text) {
     size_t n = 0;
     while (n < kMaxTextBytes && t[n]) ++n;  // never reads past the cut
     std::lock_guard<std::mutex> guard(textLock);
-    texts[r].assign(t, n);
+    TextSlots& s = texts[r];
+    s.slot[1 - s.current].assign(t, n);
+    s.current = 1 - s.current;
     return FF_SUCCESS;
 }
 
@@ -96,7 +98,7 @@ const char* FxPlugin::getTextParameter(uint32_t index) {
     int32_t r = 0, c = 0;
     if (!rowOf(index, &r, &c)) return kEmpty;
     std::lock_guard<std::mutex> guard(textLock);
-    return texts[r].c_str();
+    return texts[r].value().c_str();
 }
 
 const char* FxPlugin::getParameterDisplay(uint32_t index) {
@@ -129,7 +131,7 @@ const char* FxPlugin::getParameterDisplay(uint32_t index) {
 std::string FxPlugin::textValue(int32_t row) {
     if (row < 0 || row >= static_cast<int32_t>(texts.size())) return std::string();
     std::lock_guard<std::mutex> guard(textLock);
-    return texts[row];
+    return texts[row].value();
 }
 
 void FxPlugin::textValueInto(int32_t row, std::string& out) {
@@ -138,7 +140,7 @@ void FxPlugin::textValueInto(int32_t row, std::string& out) {
         return;
     }
     std::lock_guard<std::mutex> guard(textLock);
-    out.assign(texts[row]);
+    out.assign(texts[row].value());
 }
 
 bool FxPlugin::eventFired(int32_t row) {

@@ -3,9 +3,10 @@
 # --tsan come here):
 #   --asan  every test, with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer
 #           ($ASAN_BUILD_DIR, default build-asan)
-#   --tsan  the tests that run threads, with ThreadSanitizer: preset store, value setters on other
-#           threads, cell grid workers, frames with a host setting values from other threads, the
-#           fault tests ($TSAN_BUILD_DIR, default build-tsan)
+#   --tsan  the tests that run threads, with ThreadSanitizer: preset store (several instances
+#           included), value setters and text answers on other threads, instances de-instantiated
+#           while host threads call them, cell grid workers, frames with a host setting values from
+#           other threads, the fault tests ($TSAN_BUILD_DIR, default build-tsan)
 # Any report fails the test that made it, and so the run. Further arguments go to ctest.
 # Suppressions (scripts/lsan.supp, scripts/tsan.supp) name third-party libraries only.
 set -euo pipefail
@@ -36,8 +37,8 @@ case "$mode" in
     # Only the executables that hold threaded tests (and what they load) are built.
     # Every executable whose tests the pattern below selects must be among them: CTest asks each
     # for its list of tests before running it.
-    wanted=(slices_tests store_unload_tests store_probe plugin_tests geometry_layout_tests fault_tests
-            fault_gl_tests alloc_fault_tests Beadrun)
+    wanted=(slices_tests store_unload_tests store_probe plugin_tests ffgl_lifetime_tests geometry_layout_tests
+            fault_tests fault_gl_tests alloc_fault_tests Beadrun)
     bash scripts/build.sh --target help >/dev/null
     available=$(ninja -C "$BUILD_DIR" -t targets all | cut -d: -f1)
     targets=()
@@ -48,7 +49,7 @@ case "$mode" in
     # The cases that read 48 MiB files run no threads of interest and take minutes under TSan's
     # instrumented copies; the ASan run covers them.
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j "${JOBS:-2}" \
-      -R '^(PresetStore|StoreUnload|ValueExchange|GridUnit|GridShape|Fault)' \
+      -R '^(PresetStore|StoreUnload|ValueExchange|InstanceLifetime|GridUnit|GridShape|Fault)' \
       -E '^FaultPresetFiles\.(ABrokenFileKeepsTheLastGoodSlices|AFileOfExactly48MiBIsStillRead)$' "$@"
     ;;
   *)

@@ -45,7 +45,34 @@ void PresetStore::shutdown() {
     delete s;
 }
 
-PresetStore::PresetStore() : current_(std::make_shared<const SliceSet>()), fileReader_(&readWholeFile) {}
+// One requested path. `path` is fixed at creation; the fields after it change under the store's
+// mutex, except the discovery memory, which only a pass touches (under the pass mutex).
+struct PresetEntry {
+    std::string path;  // the trimmed "Preset File" text; empty: discovery
+    SliceSetHandle current;  // this entry's published set; never empty
+    // A pass reached the comparison step: `current` is this path's own content. Before that it
+    // is the set of the view that made the entry, which views that join keep not to show.
+    bool settled = false;
+    bool reloadRequested = false;  // the next pass reads the file even if nothing changed
+    bool dropped = false;          // no longer among the store's entries; views that hold it move on
+    PresetStore::Clock::time_point lastAsked;  // the last time a view named or drew this path
+    std::string lastLoadedPath;    // the path of the last pass that reached the comparison step
+    int64_t lastLoadedStamp = -1;  // that path's stamp then
+    DiscoveryMemory memory;        // used by the discovery entry only
+};
+
+namespace {
+// Store states handed out so far, by creation and by reset: a view from an earlier one (the store
+// was shut down and made again, or reset by a test) can never match a later one.
+std::atomic<uint64_t> gEras{0};
+}  // namespace
+
+PresetStore::PresetStore()
+    : initial_(std::make_shared<const SliceSet>()), era_(++gEras), fileReader_(&readWholeFile) {}
+
+// Views that outlive the store hold an era no later store hands out, so they never look at the
+// entries they keep.
+PresetStore::~PresetStore() = default;
 
 void PresetStore::start() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -60,7 +87,7 @@ void PresetStore::start() {
     try {
         worker_ = std::thread([this, epoch] { workerLoop(epoch); });
     } catch (...) {
-        // No thread: the initial snapshot stays for good, and later start() calls do nothing.
+        // No thread: the initial snapshots stay for good, and later start() calls do nothing.
         running_ = false;
         return;
     }
@@ -90,23 +117,71 @@ void PresetStore::stop() {
     started_ = false;
 }
 
-void PresetStore::setPresetPath(const std::string& path) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (path == explicitPath_) return;
-    explicitPath_ = path;
+void PresetStore::syncViewLocked(PresetView& view) const {
+    if (view.era_ == era_) return;
+    view.entry_.reset();
+    view.shown_ = initial_;
+    view.era_ = era_;
+}
+
+void PresetStore::attachLocked(PresetView& view, const std::string& path, Clock::time_point now) {
+    for (const auto& e : entries_) {
+        if (e->path != path) continue;
+        e->lastAsked = now;
+        view.entry_ = e;
+        return;
+    }
+    auto e = std::make_shared<PresetEntry>();
+    e->path = path;
+    // The new entry starts from what its first viewer shows: its first pass then publishes only
+    // when the file differs from that, and a file that cannot be read keeps it on screen.
+    e->current = view.shown_ ? view.shown_ : initial_;
+    e->reloadRequested = true;
+    e->lastAsked = now;
+    entries_.push_back(e);
+    view.entry_ = std::move(e);
     reloadRequested_ = true;
     wake_.notify_all();
 }
 
-void PresetStore::requestReload() {
+PresetEntry& PresetStore::entryOfLocked(PresetView& view, Clock::time_point now) {
+    syncViewLocked(view);
+    if (!view.entry_ || view.entry_->dropped) {
+        const std::string path = view.entry_ ? view.entry_->path : std::string();
+        attachLocked(view, path, now);
+    } else {
+        view.entry_->lastAsked = now;
+    }
+    return *view.entry_;
+}
+
+SliceSetHandle PresetStore::shownLocked(PresetView& view) const {
+    if (view.entry_->settled) view.shown_ = view.entry_->current;
+    return view.shown_;
+}
+
+void PresetStore::setPresetPath(PresetView& view, const std::string& path) {
     std::lock_guard<std::mutex> lock(mutex_);
+    const Clock::time_point now = Clock::now();
+    syncViewLocked(view);
+    if (view.entry_ && !view.entry_->dropped && view.entry_->path == path) {
+        view.entry_->lastAsked = now;
+        return;
+    }
+    attachLocked(view, path, now);
+}
+
+void PresetStore::requestReload(PresetView& view) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entryOfLocked(view, Clock::now()).reloadRequested = true;
     reloadRequested_ = true;
     wake_.notify_all();
 }
 
-SliceSetHandle PresetStore::snapshot() const {
+SliceSetHandle PresetStore::snapshot(PresetView& view) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return current_;
+    entryOfLocked(view, Clock::now());
+    return shownLocked(view);
 }
 
 void PresetStore::workerLoop(uint64_t epoch) {
@@ -114,7 +189,7 @@ void PresetStore::workerLoop(uint64_t epoch) {
         try {
             refresh();
         } catch (...) {
-            // The published set stays; the next pass runs as usual.
+            // The published sets stay; the next pass runs as usual.
         }
         std::unique_lock<std::mutex> lock(mutex_);
         const Clock::time_point deadline = Clock::now() + kRefreshPeriod;
@@ -142,58 +217,84 @@ void PresetStore::endPassLocked() {
 void PresetStore::refresh() {
     std::lock_guard<std::mutex> pass(passMutex_);
 
-    std::string explicitPath;
-    bool forced;
+    struct Work {
+        std::shared_ptr<PresetEntry> entry;
+        bool forced;
+    };
+    std::vector<Work> work;
+    std::vector<std::shared_ptr<PresetEntry>> dropped;  // released after the lock: they may hold large sets
     FileReader readFile;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        explicitPath = explicitPath_;
-        readFile = fileReader_;
-        forced = reloadRequested_;
+        const Clock::time_point now = Clock::now();
+        work.reserve(entries_.size());
+        for (size_t i = 0; i < entries_.size();) {
+            const std::shared_ptr<PresetEntry>& e = entries_[i];
+            if (now - e->lastAsked > entryIdle_) {
+                e->dropped = true;
+                dropped.push_back(std::move(entries_[i]));
+                entries_.erase(entries_.begin() + std::ptrdiff_t(i));
+                continue;
+            }
+            work.push_back({e, e->reloadRequested});
+            e->reloadRequested = false;
+            ++i;
+        }
         reloadRequested_ = false;
+        readFile = fileReader_;
     }
 
-    const PresetChoice choice = choosePresetFile(explicitPath, memory_);
+    for (const Work& w : work) {
+        try {
+            refreshEntry(*w.entry, w.forced, readFile);
+        } catch (...) {
+            // This entry keeps its published set and is tried again next pass; the others go on.
+        }
+    }
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    endPassLocked();
+}
+
+void PresetStore::refreshEntry(PresetEntry& entry, bool forced, FileReader readFile) {
+    const PresetChoice choice = choosePresetFile(entry.path, entry.memory);
 
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!forced && choice.path == lastLoadedPath_ && choice.stamp == lastLoadedStamp_) {
-            endPassLocked();
-            return;
-        }
+        if (!forced && choice.path == entry.lastLoadedPath && choice.stamp == entry.lastLoadedStamp) return;
     }
 
     auto fresh = std::make_shared<SliceSet>();
     if (!choice.path.empty() && choice.stamp != 0) {
         std::string text;
-        if (!readFile(choice.path, text, kMaxPresetFileBytes) || !parseAdvancedOutput(text, *fresh)) {
-            // lastLoaded* stay untouched, so the next pass tries again.
-            std::lock_guard<std::mutex> lock(mutex_);
-            endPassLocked();
-            return;
-        }
+        // On failure lastLoaded* stay untouched, so the next pass tries again.
+        if (!readFile(choice.path, text, kMaxPresetFileBytes) || !parseAdvancedOutput(text, *fresh)) return;
         fresh->sourcePath = choice.path;
     }
 
     SliceSetHandle superseded;  // released after the lock, so a large set is not freed under it
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        lastLoadedPath_ = choice.path;
-        lastLoadedStamp_ = choice.stamp;
-        if (!sameContent(*fresh, *current_)) {
-            // Readers treat the generation as unsigned 32 bits; the counter wraps rather than overflows.
-            generationCounter_ = static_cast<int32_t>(static_cast<uint32_t>(generationCounter_) + 1u);
-            fresh->generation = generationCounter_;
-            superseded = std::move(current_);
-            current_ = std::move(fresh);
-        }
-        endPassLocked();
+    std::lock_guard<std::mutex> lock(mutex_);
+    entry.lastLoadedPath = choice.path;
+    entry.lastLoadedStamp = choice.stamp;
+    entry.settled = true;
+    if (!sameContent(*fresh, *entry.current)) {
+        // Readers treat the generation as unsigned 32 bits; the counter wraps rather than overflows.
+        generationCounter_ = static_cast<int32_t>(static_cast<uint32_t>(generationCounter_) + 1u);
+        fresh->generation = generationCounter_;
+        superseded = std::move(entry.current);
+        entry.current = std::move(fresh);
     }
+    wake_.notify_all();
 }
 
 void PresetStore::setFileReaderForTesting(FileReader reader) {
     std::lock_guard<std::mutex> lock(mutex_);
     fileReader_ = reader ? reader : &readWholeFile;
+}
+
+void PresetStore::setEntryIdleForTesting(std::chrono::milliseconds idle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entryIdle_ = idle;
 }
 
 uint64_t PresetStore::passCount() const {
@@ -206,10 +307,19 @@ bool PresetStore::waitForPasses(uint64_t count, Clock::time_point deadline) cons
     return wake_.wait_until(lock, deadline, [&] { return passCount_ >= count; });
 }
 
-SliceSetHandle PresetStore::waitForGenerationChange(int32_t generation, Clock::time_point deadline) const {
+SliceSetHandle PresetStore::waitForGenerationChange(PresetView& view, int32_t generation, Clock::time_point deadline) {
     std::unique_lock<std::mutex> lock(mutex_);
-    wake_.wait_until(lock, deadline, [&] { return current_->generation != generation; });
-    return current_;
+    entryOfLocked(view, Clock::now());
+    wake_.wait_until(lock, deadline, [&] {
+        entryOfLocked(view, Clock::now());
+        return shownLocked(view)->generation != generation;
+    });
+    return shownLocked(view);
+}
+
+size_t PresetStore::entryCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_.size();
 }
 
 int PresetStore::workerThreads() const {
@@ -224,16 +334,16 @@ bool PresetStore::resetForTesting(std::chrono::milliseconds timeout) {
     running_ = false;
     stopRequested_ = false;
     started_ = false;
-    current_ = std::make_shared<const SliceSet>();
-    explicitPath_.clear();
+    initial_ = std::make_shared<const SliceSet>();
+    // No worker is alive, so nothing else touches the entries or their discovery memories.
+    for (const auto& e : entries_) e->dropped = true;
+    entries_.clear();
     reloadRequested_ = false;
     generationCounter_ = 1;
-    lastLoadedPath_.clear();
-    lastLoadedStamp_ = -1;
+    era_ = ++gEras;
     passCount_ = 0;
     fileReader_ = &readWholeFile;
-    // No worker is alive, so nothing else touches the discovery memory.
-    memory_ = DiscoveryMemory{};
+    entryIdle_ = kEntryIdle;
     return true;
 }
 

@@ -1,20 +1,48 @@
 #pragma once
-// The one place in the process that holds the current slice set. A worker thread decides once a
-// second, and at once on request, which preset file applies, reads it when its path or stamp
-// changed (or a reload was asked for) and publishes it as a new immutable snapshot when its
-// content differs. Render threads only copy a shared handle and never wait for a disk.
+// The one place in the process that holds the slice sets. A host runs many effect instances in one
+// process, and each names its own preset file ("Preset File"; empty: discovery), so the store
+// keeps one entry per requested path, each with its own stamp, snapshot and discovery memory. One
+// worker thread refreshes every entry once a second, and at once when an entry is new or asks for
+// a reload: it decides which file applies, reads it when its path or stamp changed (or a reload
+// was asked for) and publishes it as a new immutable snapshot of that entry when its content
+// differs. Render threads only copy a shared handle and never wait for a disk.
+//
+// Generations come from one counter for the whole store, so a generation names one published set
+// whichever entry published it: an instance that moves to another path sees a new generation
+// exactly when it is shown other slices.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "slices/discovery.h"
 #include "slices/slice_set.h"
 
 namespace fx {
+
+class PresetStore;
+struct PresetEntry;  // one requested path; only the store sees inside (preset_store.cpp)
+
+// One effect instance's hold on the store: the entry of the path it names and the set it was last
+// shown. Its fields are the store's and change only under the store's lock, so a view may be used
+// from any thread; it must outlive no call that uses it.
+class PresetView {
+public:
+    PresetView() = default;
+    PresetView(const PresetView&) = delete;
+    PresetView& operator=(const PresetView&) = delete;
+
+private:
+    friend class PresetStore;
+    std::shared_ptr<PresetEntry> entry_;  // null until the view names a path or takes a snapshot
+    SliceSetHandle shown_;                // what the view was last given; null before that
+    uint64_t era_ = 0;                    // the store state the two fields belong to
+};
 
 class PresetStore {
 public:
@@ -24,6 +52,13 @@ public:
     static constexpr std::chrono::seconds kRefreshPeriod{1};
     // Longest stop() waits for the worker; a slower pass is left to finish on its own.
     static constexpr std::chrono::seconds kStopTimeout{3};
+    // An entry no instance asked for during this long is dropped, so that a path nobody names
+    // any more (a clip that stopped playing, a deleted layer, an edited "Preset File") costs no
+    // refresh each second for the rest of the show. Dropping is cheap to undo: the instance that
+    // asks again keeps showing its last set while a new entry starts from it, and the first pass
+    // publishes only if the file differs. Ten seconds outlasts any gap between two frames of a
+    // playing clip and a quick switch back and forth between clips.
+    static constexpr std::chrono::seconds kEntryIdle{10};
 
     // The process-wide store, made on first use; it lives until shutdown() destroys it.
     static PresetStore& instance();
@@ -38,43 +73,62 @@ public:
 
     PresetStore(const PresetStore&) = delete;
     PresetStore& operator=(const PresetStore&) = delete;
+    ~PresetStore();
 
     // Starts the worker unless the store is already started.
     void start();
     // Asks the worker to end and waits for it up to kStopTimeout.
     void stop();
-    // Names the preset file (the effect's trimmed "Preset File" text); empty returns to discovery.
-    void setPresetPath(const std::string& path);
-    // The next pass reads the file even if its path and stamp are unchanged.
-    void requestReload();
-    // The current set; never empty.
-    SliceSetHandle snapshot() const;
-    // One refresh pass; run only by the worker.
+    // Names the preset file `view` draws from (the effect's trimmed "Preset File" text; empty:
+    // discovery). The same path again costs one comparison; a new one makes or joins that path's
+    // entry, and a new entry wakes the worker for its first pass at once.
+    void setPresetPath(PresetView& view, const std::string& path);
+    // The next pass reads the file of the view's entry even if its path and stamp are unchanged.
+    // Other entries are not read again for it.
+    void requestReload(PresetView& view);
+    // The set `view` draws now; never empty. That is its entry's snapshot once the entry has had
+    // a pass that reached its file's content; until then (a new path, or a file that never read),
+    // the set the view was shown before, so that naming another file never flashes an empty
+    // frame. A view that named no path takes the discovery entry.
+    SliceSetHandle snapshot(PresetView& view);
+    // One refresh pass over every entry; run only by the worker.
     void refresh();
 
-    // How a pass reads the preset file: readWholeFile, unless a test replaced it to hold a pass
-    // (it must be safe to call from the worker thread).
+    // How a pass reads a preset file: readWholeFile, unless a test replaced it to hold or count
+    // reads (it must be safe to call from the worker thread).
     using FileReader = bool (*)(const std::string& path, std::string& out, size_t limit);
     void setFileReaderForTesting(FileReader reader);
+    // How long an entry may go unasked before a pass drops it: kEntryIdle unless a test shortened it.
+    void setEntryIdleForTesting(std::chrono::milliseconds idle);
 
     // Observation for tests and tools; none of these changes what the store does.
-    // Passes that reached their end (published, compared equal, or failed to read).
+    // Passes that reached their end (every entry refreshed, published, compared equal or failed).
     uint64_t passCount() const;
     // Waits until a pass count of at least `count`; false at the deadline.
     bool waitForPasses(uint64_t count, Clock::time_point deadline) const;
-    // Waits until the published generation differs from `generation` and returns the snapshot
-    // then, or the current one at the deadline.
-    SliceSetHandle waitForGenerationChange(int32_t generation, Clock::time_point deadline) const;
+    // Waits until the set `view` draws has a generation other than `generation` and returns that
+    // set, or the current one at the deadline.
+    SliceSetHandle waitForGenerationChange(PresetView& view, int32_t generation, Clock::time_point deadline);
+    // Entries held now.
+    size_t entryCount() const;
     // Worker threads not yet ended, detached ones included.
     int workerThreads() const;
     // Stops the store, waits up to `timeout` for every worker thread (detached ones included) to
-    // end, and returns the store to its state at creation. False when a worker is still alive.
+    // end, and returns the store to its state at creation; views made before start afresh. False
+    // when a worker is still alive.
     bool resetForTesting(std::chrono::milliseconds timeout);
 
 private:
     PresetStore();
     void workerLoop(uint64_t epoch);
     void endPassLocked();
+    void refreshEntry(PresetEntry& entry, bool forced, FileReader readFile);
+    // View bookkeeping, under mutex_: a view of an earlier store state starts afresh; attach
+    // makes or joins the entry of `path`.
+    void syncViewLocked(PresetView& view) const;
+    void attachLocked(PresetView& view, const std::string& path, Clock::time_point now);
+    PresetEntry& entryOfLocked(PresetView& view, Clock::time_point now);
+    SliceSetHandle shownLocked(PresetView& view) const;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable wake_;  // always notified to all: waiters wait for different things
@@ -82,12 +136,11 @@ private:
     bool running_ = false;
     bool stopRequested_ = false;
     bool started_ = false;
-    SliceSetHandle current_;
-    std::string explicitPath_;
-    bool reloadRequested_ = false;
-    int32_t generationCounter_ = 1;
-    std::string lastLoadedPath_;
-    int64_t lastLoadedStamp_ = -1;
+    SliceSetHandle initial_;  // the empty set of generation 0 that a view starts with
+    std::vector<std::shared_ptr<PresetEntry>> entries_;  // one per requested path, in order of request
+    bool reloadRequested_ = false;  // some entry is new or asks for a reload: the next pass runs at once
+    int32_t generationCounter_ = 1;  // the last generation given out, by any entry
+    uint64_t era_ = 0;  // changes at creation and reset: views of an earlier state start afresh
 
     // Each start() makes a new worker epoch; a worker left running by a timed-out stop() ends on
     // its own when it sees that a newer worker has taken over, instead of running beside it.
@@ -95,12 +148,12 @@ private:
     int liveWorkers_ = 0;  // worker threads not yet ended, detached ones included
     bool detachedWorker_ = false;  // some worker was ever detached: the store must outlive it
     FileReader fileReader_;        // read by the worker at each pass; guarded by mutex_
+    Clock::duration entryIdle_ = kEntryIdle;
     uint64_t passCount_ = 0;
 
     // Passes never overlap, even when a slow pass of a superseded worker is still running: the
-    // discovery memory and the order of publications belong to one pass at a time.
+    // discovery memories and the order of publications belong to one pass at a time.
     std::mutex passMutex_;
-    DiscoveryMemory memory_;  // worker only, under passMutex_
 };
 
 }  // namespace fx

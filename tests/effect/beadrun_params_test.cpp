@@ -18,7 +18,7 @@ TEST(BeadrunParams, FortyHostParametersInRowOrder) {
     EXPECT_EQ(b.values[kRowBorder], 8.0f);
     EXPECT_EQ(b.values[kRowSpacing], 30.0f);
     EXPECT_EQ(b.values[kRowColorSpeed], 0.2f);
-    EXPECT_EQ(b.texts[kRowPresetFile], "");
+    EXPECT_EQ(b.textValue(kRowPresetFile), "");
     EXPECT_EQ(b.param(10)->elements.size(), 64u);
     EXPECT_EQ(b.param(10)->elements[8].name, "Dash Dot");
 }

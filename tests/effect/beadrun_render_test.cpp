@@ -285,16 +285,14 @@ TEST_F(BeadrunRender, EveryStyleDrawsOnTheFullFrameAndOnARealPresetLeavingTheDef
 
     // The host's own file with four screens of polygon slices, named through "Preset File"; its
     // first screen only, so that the small target is not band on band.
-    const int32_t before = PresetStore::instance().snapshot()->generation;
+    const int32_t before = PresetStore::instance().snapshot(effect->presetView)->generation;
     set(kRowSlices, 0);
     set(kRowScreen, 1);
-    {
-        std::lock_guard<std::mutex> lock(effect->textLock);
-        effect->texts[kRowPresetFile] = (test::fixturesDir() / "arena7_13_4screens_polygons_disabled.xml").string();
-    }
+    const std::string presetFile = (test::fixturesDir() / "arena7_13_4screens_polygons_disabled.xml").string();
+    ASSERT_EQ(effect->setTextParameter(uint32_t(effect->firstHostIndex[kRowPresetFile]), presetFile.c_str()), FF_SUCCESS);
     frameAt(t += 0.02);
     const SliceSetHandle loaded = PresetStore::instance().waitForGenerationChange(
-        before, PresetStore::Clock::now() + std::chrono::seconds(10));
+        effect->presetView, before, PresetStore::Clock::now() + std::chrono::seconds(10));
     ASSERT_NE(loaded->generation, before) << "the preset store did not publish the file";
     ASSERT_FALSE(loaded->slices.empty());
     frameAt(t += 0.02);

@@ -79,9 +79,9 @@ protected:
     // Publishes a good preset of three slices through "Preset File" and returns its snapshot.
     fx::SliceSetHandle publishGood() {
         good = HomeFolder::put(home.path() / "show.xml", preset(3), 100);
-        store.setPresetPath(good.string());
+        store.setPresetPath(view, good.string());
         store.start();
-        const fx::SliceSetHandle s = store.waitForGenerationChange(0, Clock::now() + kDeadline);
+        const fx::SliceSetHandle s = store.waitForGenerationChange(view, 0, Clock::now() + kDeadline);
         EXPECT_EQ(s->slices.size(), 3u);
         return s;
     }
@@ -89,7 +89,7 @@ protected:
     // Forces a pass and waits until one has surely run after everything done before the call.
     void reloadAndWait() {
         const uint64_t before = store.passCount();
-        store.requestReload();
+        store.requestReload(view);
         ASSERT_TRUE(store.waitForPasses(before + 2, Clock::now() + kDeadline)) << "the worker stopped running passes";
     }
 
@@ -98,8 +98,8 @@ protected:
         for (int i = 0; i < 20; ++i) {
             const auto t0 = Clock::now();
             store.start();
-            store.setPresetPath(currentPath);
-            const fx::SliceSetHandle s = store.snapshot();
+            store.setPresetPath(view, currentPath);
+            const fx::SliceSetHandle s = store.snapshot(view);
             EXPECT_TRUE(s);
             EXPECT_LT(Clock::now() - t0, kRenderCallBound);
         }
@@ -109,6 +109,7 @@ protected:
     fs::path good;
     std::string currentPath;
     fx::PresetStore& store = fx::PresetStore::instance();
+    fx::PresetView view;  // one effect instance's hold on the store
 };
 
 // ---- the chosen file goes bad: the last good slices stay ----
@@ -153,12 +154,12 @@ TEST_F(FaultPresetFiles, ABrokenFileKeepsTheLastGoodSlices) {
         HomeFolder::touch(good, 200);
         reloadAndWait();
         expectRenderCallsReturnAtOnce();
-        EXPECT_EQ(store.snapshot(), before) << "the last good slices stay on screen";
+        EXPECT_EQ(store.snapshot(view), before) << "the last good slices stay on screen";
         // And the store is still alive: a good file again is picked up.
         fs::remove_all(good);
         HomeFolder::put(good, preset(1), 400);
-        store.requestReload();
-        const fx::SliceSetHandle after = store.waitForGenerationChange(before->generation, Clock::now() + kDeadline);
+        store.requestReload(view);
+        const fx::SliceSetHandle after = store.waitForGenerationChange(view, before->generation, Clock::now() + kDeadline);
         EXPECT_EQ(after->slices.size(), 1u);
     }
 }
@@ -168,7 +169,7 @@ TEST_F(FaultPresetFiles, AFileOfExactly48MiBIsStillRead) {
     writeBytes(good, preset(2));
     fs::resize_file(good, fx::kMaxPresetFileBytes);
     HomeFolder::touch(good, 200);
-    const fx::SliceSetHandle s = store.waitForGenerationChange(2, Clock::now() + kDeadline);
+    const fx::SliceSetHandle s = store.waitForGenerationChange(view, 2, Clock::now() + kDeadline);
     EXPECT_EQ(s->slices.size(), 2u);
 }
 
@@ -180,7 +181,7 @@ TEST_F(FaultPresetFiles, AFileCutInsideASliceGivesTheSlicesBeforeTheCut) {
     const size_t third = text.rfind("<Slice>");
     writeBytes(good, text.substr(0, third + 40));
     HomeFolder::touch(good, 200);
-    const fx::SliceSetHandle s = store.waitForGenerationChange(before->generation, Clock::now() + kDeadline);
+    const fx::SliceSetHandle s = store.waitForGenerationChange(view, before->generation, Clock::now() + kDeadline);
     ASSERT_EQ(s->slices.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_EQ(s->slices[i].name, before->slices[i].name);
@@ -191,12 +192,12 @@ TEST_F(FaultPresetFiles, AFileCutInsideASliceGivesTheSlicesBeforeTheCut) {
 TEST_F(FaultPresetFiles, DeletedThenRestored) {
     const fx::SliceSetHandle before = publishGood();
     fs::remove(good);
-    const fx::SliceSetHandle gone = store.waitForGenerationChange(before->generation, Clock::now() + kDeadline);
+    const fx::SliceSetHandle gone = store.waitForGenerationChange(view, before->generation, Clock::now() + kDeadline);
     EXPECT_GT(gone->generation, before->generation);
     EXPECT_TRUE(gone->slices.empty()) << "a deleted preset takes its slices with it (full frame)";
 
     HomeFolder::put(good, preset(3), 500);
-    const fx::SliceSetHandle back = store.waitForGenerationChange(gone->generation, Clock::now() + kDeadline);
+    const fx::SliceSetHandle back = store.waitForGenerationChange(view, gone->generation, Clock::now() + kDeadline);
     EXPECT_GT(back->generation, gone->generation);
     EXPECT_TRUE(fx::sameContent(*back, *before));
     EXPECT_EQ(back->sourcePath, good.string());
@@ -216,7 +217,7 @@ TEST_F(FaultPresetFiles, RewrittenWhileBeingRead) {
     std::atomic<int> snapshots{0};
     std::thread checker([&] {
         while (!stop.load()) {
-            const fx::SliceSetHandle s = store.snapshot();
+            const fx::SliceSetHandle s = store.snapshot(view);
             ++snapshots;
             // Slices of both versions sit at the same places, so any published slice must equal
             // the slice of the fourth-slice version at its position.
@@ -241,7 +242,7 @@ TEST_F(FaultPresetFiles, RewrittenWhileBeingRead) {
     });
     const auto until = Clock::now() + 1500ms;
     while (Clock::now() < until) {
-        store.requestReload();
+        store.requestReload(view);
         std::this_thread::sleep_for(2ms);
     }
     writer.join();
@@ -252,7 +253,7 @@ TEST_F(FaultPresetFiles, RewrittenWhileBeingRead) {
     checker.join();
     EXPECT_EQ(torn.load(), 0);
     EXPECT_GT(snapshots.load(), 0);
-    const fx::SliceSetHandle last = store.snapshot();
+    const fx::SliceSetHandle last = store.snapshot(view);
     EXPECT_TRUE(fx::sameContent(*last, full[1])) << last->slices.size() << " slices, file of " << fs::file_size(good) << " bytes";
 }
 
@@ -272,19 +273,19 @@ TEST_F(FaultPresetFiles, PresetFileNamingAFolderOrADeviceKeepsTheSlices) {
         const std::string name = t;
         const std::string path = name == "folder" ? home.path().string() : name == "pipe" ? fifo.string() : name;
         currentPath = path;
-        store.setPresetPath(path);
+        store.setPresetPath(view, path);
         reloadAndWait();
         expectRenderCallsReturnAtOnce();
-        EXPECT_EQ(store.snapshot(), before);
+        EXPECT_EQ(store.snapshot(view), before);
         // The store keeps trying on its own about once a second and stays responsive.
         const uint64_t passes = store.passCount();
         EXPECT_TRUE(store.waitForPasses(passes + 2, Clock::now() + kDeadline));
-        EXPECT_EQ(store.snapshot(), before);
+        EXPECT_EQ(store.snapshot(view), before);
         // Back to a good file: picked up at once.
         currentPath = good.string();
-        store.setPresetPath(currentPath);
+        store.setPresetPath(view, currentPath);
         reloadAndWait();
-        EXPECT_EQ(store.snapshot(), before) << "same content as before: nothing new to publish";
+        EXPECT_EQ(store.snapshot(view), before) << "same content as before: nothing new to publish";
     }
     ::close(silentWriter);
 }
@@ -296,14 +297,14 @@ TEST_F(FaultPresetFiles, PresetFileNamingAMissingDriveOrFolderClearsTheSlices) {
         ASSERT_TRUE(store.resetForTesting(10s));
         const fx::SliceSetHandle before = publishGood();
         currentPath = t;
-        store.setPresetPath(t);
-        const fx::SliceSetHandle gone = store.waitForGenerationChange(before->generation, Clock::now() + kDeadline);
+        store.setPresetPath(view, t);
+        const fx::SliceSetHandle gone = store.waitForGenerationChange(view, before->generation, Clock::now() + kDeadline);
         EXPECT_TRUE(gone->slices.empty()) << "the named file does not exist: no slices (full frame)";
         expectRenderCallsReturnAtOnce();
         // Cleared text: discovery, which finds nothing in this home folder, so still empty; the
         // good file named again brings the slices back.
-        store.setPresetPath(good.string());
-        const fx::SliceSetHandle back = store.waitForGenerationChange(gone->generation, Clock::now() + kDeadline);
+        store.setPresetPath(view, good.string());
+        const fx::SliceSetHandle back = store.waitForGenerationChange(view, gone->generation, Clock::now() + kDeadline);
         EXPECT_TRUE(fx::sameContent(*back, *before));
     }
 }

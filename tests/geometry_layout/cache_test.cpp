@@ -141,9 +141,10 @@ TEST_F(CacheTest, ReleaseStopsUpdatesAndInitRunsEveryStageAgain) {
 }
 
 TEST_F(CacheTest, WithoutASnapshotItTakesThePresetStoresCurrentOne) {
-    const SliceSetHandle current = PresetStore::instance().snapshot();
+    PresetView view;
+    const SliceSetHandle current = PresetStore::instance().snapshot(view);
     ASSERT_TRUE(current);
-    geom.update(base);
+    geom.update(base, view);
     EXPECT_EQ(geom.geometryKey, formatGeometryKey(base, uint32_t(current->generation)));
     EXPECT_EQ(geom.stageRuns.build, 1);
     EXPECT_GT(geom.primitiveCount, 0);

@@ -97,8 +97,8 @@ TEST(Registration, StartingStores) {
     EXPECT_EQ(p.values[kRowBig], 30.0f);
     EXPECT_EQ(p.values[kRowCount], 1.0f);
     EXPECT_EQ(p.values[kRowLabel], 0.0f);
-    EXPECT_EQ(p.texts[kRowLabel], "abc");
-    EXPECT_EQ(p.texts[kRowPreset], "");
+    EXPECT_EQ(p.textValue(kRowLabel), "abc");
+    EXPECT_EQ(p.textValue(kRowPreset), "");
     EXPECT_EQ(p.eventCounts[kRowReload].load(), 0);
     // 0xFF2BD6 and 0xFFFFFF / 0x000000, alpha 1.
     EXPECT_NEAR(p.colours[kRowTint][0], 0.8656f, 1e-4f);

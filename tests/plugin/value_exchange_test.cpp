@@ -201,6 +201,59 @@ TEST(ValueExchange, ConcurrentTextWritesAreSeenWhole) {
     EXPECT_EQ(torn, 0);
 }
 
+// The text a get answers is read by the host after the call, while another host thread may set
+// the row: it must stay whole and in place until that change has finished. Each text is one
+// letter repeated, growing each time, so that a stored text outgrows its buffer.
+const char* answer(Host& host, uint32_t index, bool display) {
+    return static_cast<const char*>(plugMain(display ? FF_GET_PARAMETER_DISPLAY : FF_GET_PARAMETER, num(index), host.id).PointerValue);
+}
+std::string letters(int k) { return std::string(size_t(20 + 37 * (k % 110)), char('a' + k % 26)); }
+bool wholeLetters(const std::string& t, int k) { return t == letters(k); }
+
+TEST(ValueExchange, ATextAnswerOutlivesTheNextChange) {
+    Host host;
+    for (const bool display : {false, true}) {
+        for (uint32_t index : {6u, 11u}) {
+            for (int k = 0; k < 40; ++k) {
+                ASSERT_EQ(host.setText(index, letters(k).c_str()), FF_SUCCESS);
+                const char* got = answer(host, index, display);
+                ASSERT_EQ(host.setText(index, letters(k + 1).c_str()), FF_SUCCESS);
+                // The answer from before the change is still the text it was, where it was.
+                EXPECT_TRUE(wholeLetters(got, k)) << "index " << index << " text " << k;
+                EXPECT_TRUE(wholeLetters(answer(host, index, display), k + 1));
+            }
+        }
+    }
+}
+
+// The same with real threads: a reader copies each answer slowly while a setter thread makes
+// exactly one change per answer, during the copy.
+TEST(ValueExchange, TextAnswersCopiedWhileAnotherThreadSets) {
+    Host host;
+    constexpr int kRounds = 3000;
+    std::atomic<int> answered{-1};  // the round whose answer the reader holds now
+    std::atomic<int> changed{0};    // the text number last set
+    ASSERT_EQ(host.setText(6, letters(0).c_str()), FF_SUCCESS);
+    std::thread setter([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            while (answered.load() < round) std::this_thread::yield();
+            host.setText(6, letters(round + 1).c_str());
+            changed.store(round + 1);
+        }
+    });
+    int torn = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        while (changed.load() != round) std::this_thread::yield();
+        const char* got = answer(host, 6, (round & 1) != 0);
+        answered.store(round);  // the setter changes the row now, while the copy below runs
+        std::string copy;
+        for (const char* c = got; *c; ++c) copy.push_back(*c);
+        if (!wholeLetters(copy, round)) ++torn;
+    }
+    setter.join();
+    EXPECT_EQ(torn, 0);
+}
+
 TEST(ValueExchange, EdgesFromAnotherThreadAreNeverLost) {
     Host host;
     constexpr int kEdges = 2000;

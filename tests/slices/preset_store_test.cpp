@@ -44,7 +44,7 @@ protected:
     void TearDown() override { EXPECT_TRUE(store.resetForTesting(10s)); }
 
     fx::SliceSetHandle waitForChange(int32_t generation) {
-        return store.waitForGenerationChange(generation, Clock::now() + kPassDeadline);
+        return store.waitForGenerationChange(view, generation, Clock::now() + kPassDeadline);
     }
     // Waits for two more passes: the second surely started after anything done before the call.
     void waitForFreshPass() {
@@ -54,18 +54,19 @@ protected:
 
     HomeFolder home;  // HOME is set before any worker starts and restored after it ends
     fx::PresetStore& store = fx::PresetStore::instance();
+    fx::PresetView view;  // one effect instance's hold on the store
 };
 
 TEST_F(PresetStoreTest, BeforeAnyPresetTheInitialEmptySet) {
-    const fx::SliceSetHandle s = store.snapshot();
+    const fx::SliceSetHandle s = store.snapshot(view);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->generation, 0);
     EXPECT_TRUE(s->slices.empty());
     EXPECT_EQ(s->sourcePath, "");
     store.start();
     waitForFreshPass();
-    EXPECT_EQ(store.snapshot()->generation, 0) << "nothing anywhere publishes nothing";
-    EXPECT_EQ(store.snapshot(), s);
+    EXPECT_EQ(store.snapshot(view)->generation, 0) << "nothing anywhere publishes nothing";
+    EXPECT_EQ(store.snapshot(view), s);
 }
 
 TEST_F(PresetStoreTest, FirstPublicationOfTheRealSetupIsGeneration2) {
@@ -90,7 +91,7 @@ TEST_F(PresetStoreTest, SavesAreSeenByThePeriodicPass) {
     // Saved again with the same content: read, equal, nothing published.
     HomeFolder::put(file, preset(0), 101);
     waitForFreshPass();
-    EXPECT_EQ(store.snapshot(), first);
+    EXPECT_EQ(store.snapshot(view), first);
 
     // One corner moved: a new generation, without anybody asking.
     HomeFolder::put(file, preset(7), 102);
@@ -108,15 +109,15 @@ TEST_F(PresetStoreTest, ReloadReadsTheFileEvenWithAnUnchangedStamp) {
 
     // Unchanged file, reload: a pass runs at once and publishes nothing.
     uint64_t passes = store.passCount();
-    store.requestReload();
+    store.requestReload(view);
     ASSERT_TRUE(store.waitForPasses(passes + 2, Clock::now() + kPassDeadline));
-    EXPECT_EQ(store.snapshot()->generation, 2);
+    EXPECT_EQ(store.snapshot(view)->generation, 2);
 
     // New content under the old stamp: a plain pass does not read it, a reload does.
     HomeFolder::put(file, preset(5), 100);
     waitForFreshPass();
-    EXPECT_EQ(store.snapshot()->generation, 2);
-    store.requestReload();
+    EXPECT_EQ(store.snapshot(view)->generation, 2);
+    store.requestReload(view);
     const fx::SliceSetHandle reloaded = waitForChange(2);
     EXPECT_EQ(reloaded->generation, 3);
     EXPECT_EQ(reloaded->slices.at(0).points[0], 5.0f);
@@ -124,16 +125,16 @@ TEST_F(PresetStoreTest, ReloadReadsTheFileEvenWithAnUnchangedStamp) {
 
 TEST_F(PresetStoreTest, DeletedFileGivesAnEmptySetAndABrokenFileKeepsTheOld) {
     const fs::path file = HomeFolder::put(home.path() / "show.xml", preset(0), 100);
-    store.setPresetPath(file.string());
+    store.setPresetPath(view, file.string());
     store.start();
     const fx::SliceSetHandle good = waitForChange(0);
     ASSERT_EQ(good->generation, 2);
 
     // Truncated before its ScreenSetup: unparsable, the old set stays.
     HomeFolder::put(file, preset(9).substr(0, 12), 101);
-    store.requestReload();
+    store.requestReload(view);
     waitForFreshPass();
-    EXPECT_EQ(store.snapshot(), good);
+    EXPECT_EQ(store.snapshot(view), good);
 
     fs::remove(file);
     const fx::SliceSetHandle gone = waitForChange(2);
@@ -145,7 +146,7 @@ TEST_F(PresetStoreTest, DeletedFileGivesAnEmptySetAndABrokenFileKeepsTheOld) {
 TEST_F(PresetStoreTest, PresetFileParameter) {
     const fs::path discovered = HomeFolder::put(home.setupFile(), preset(1), 100);
     const fs::path named = HomeFolder::put(home.path() / "named.xml", preset(2), 100);
-    store.setPresetPath(named.string());
+    store.setPresetPath(view, named.string());
     store.start();
     ASSERT_EQ(waitForChange(0)->sourcePath, named.string());
 
@@ -154,19 +155,19 @@ TEST_F(PresetStoreTest, PresetFileParameter) {
     HomeFolder::put(named, preset(3), 100);
     const uint64_t passes = store.passCount();
     while (store.passCount() < passes + 2) {
-        store.setPresetPath(named.string());
+        store.setPresetPath(view, named.string());
         std::this_thread::yield();
     }
-    EXPECT_EQ(store.snapshot()->generation, 2);
+    EXPECT_EQ(store.snapshot(view)->generation, 2);
 
     // A file that does not exist: the slices vanish.
-    store.setPresetPath((home.path() / "missing.xml").string());
+    store.setPresetPath(view, (home.path() / "missing.xml").string());
     const fx::SliceSetHandle missing = waitForChange(2);
     EXPECT_EQ(missing->generation, 3);
     EXPECT_TRUE(missing->slices.empty());
 
     // Cleared: back to the discovered file.
-    store.setPresetPath("");
+    store.setPresetPath(view, "");
     const fx::SliceSetHandle back = waitForChange(3);
     EXPECT_EQ(back->generation, 4);
     EXPECT_EQ(back->sourcePath, discovered.string());
@@ -183,12 +184,12 @@ TEST_F(PresetStoreTest, StartTwiceMakesOneWorkerAndRestartKeepsTheSet) {
     store.stop();
     EXPECT_EQ(store.workerThreads(), 0);
     store.stop();
-    EXPECT_EQ(store.snapshot(), first);
+    EXPECT_EQ(store.snapshot(view), first);
 
     store.start();
     EXPECT_EQ(store.workerThreads(), 1);
     waitForFreshPass();
-    EXPECT_EQ(store.snapshot(), first) << "unchanged file after a restart: nothing new";
+    EXPECT_EQ(store.snapshot(view), first) << "unchanged file after a restart: nothing new";
 }
 
 // A file reader that holds every pass at its read until the test opens the gate: a preset on a
@@ -227,7 +228,7 @@ struct ReadGate {
 TEST_F(PresetStoreTest, StopReturnsWithinItsBoundWhileAPassHangs) {
     const fs::path file = HomeFolder::put(home.path() / "slow.xml", preset(0), 100);
     store.setFileReaderForTesting(&ReadGate::heldRead);
-    store.setPresetPath(file.string());
+    store.setPresetPath(view, file.string());
     store.start();
     ASSERT_TRUE(ReadGate::get().waitEntered());
 
@@ -239,7 +240,7 @@ TEST_F(PresetStoreTest, StopReturnsWithinItsBoundWhileAPassHangs) {
     EXPECT_EQ(store.workerThreads(), 1) << "the hung worker is left to finish on its own";
 
     // Restarted while the old worker still hangs: once it ends, only the new one remains.
-    store.setPresetPath("");
+    store.setPresetPath(view, "");
     store.start();
     EXPECT_EQ(store.workerThreads(), 2);
     ReadGate::get().release();
@@ -252,17 +253,17 @@ TEST_F(PresetStoreTest, StopReturnsWithinItsBoundWhileAPassHangs) {
 // blocking the worker until somebody writes, so passes go on and stop() ends the worker at once.
 TEST_F(PresetStoreTest, APipeAsPresetFileNeverHoldsTheWorker) {
     const fs::path good = HomeFolder::put(home.path() / "good.xml", preset(5), 100);
-    store.setPresetPath(good.string());
+    store.setPresetPath(view, good.string());
     store.start();
     const fx::SliceSetHandle first = waitForChange(0);
     ASSERT_EQ(first->slices.size(), 1u);
 
     const fs::path fifo = home.path() / "pipe.xml";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    store.setPresetPath(fifo.string());
+    store.setPresetPath(view, fifo.string());
     const uint64_t passes = store.passCount();
     ASSERT_TRUE(store.waitForPasses(passes + 3, Clock::now() + 3 * kPassDeadline)) << "the worker is stuck";
-    EXPECT_EQ(store.snapshot(), first) << "an unreadable preset keeps the last good slices";
+    EXPECT_EQ(store.snapshot(view), first) << "an unreadable preset keeps the last good slices";
 
     const auto before = Clock::now();
     store.stop();
@@ -274,7 +275,7 @@ TEST_F(PresetStoreTest, SnapshotsStayUnchangedWhileNewerSetsArePublished) {
     const fs::path file = home.path() / "live.xml";
     const fs::path scratch = home.path() / "live.tmp";
     HomeFolder::put(file, preset(0, "0", 1000), 100);
-    store.setPresetPath(file.string());
+    store.setPresetPath(view, file.string());
     store.start();
     const fx::SliceSetHandle first = waitForChange(0);
     ASSERT_EQ(first->generation, 2);
@@ -287,7 +288,7 @@ TEST_F(PresetStoreTest, SnapshotsStayUnchangedWhileNewerSetsArePublished) {
     std::thread reader([&] {
         uint32_t last = 0;
         while (!done.load()) {
-            const fx::SliceSetHandle s = store.snapshot();
+            const fx::SliceSetHandle s = store.snapshot(view);
             if (static_cast<uint32_t>(s->generation) < last) ++backwards;
             last = static_cast<uint32_t>(s->generation);
             // Each published file carries its number both as width and as the slice's name.
@@ -299,7 +300,7 @@ TEST_F(PresetStoreTest, SnapshotsStayUnchangedWhileNewerSetsArePublished) {
         // Replaced in one step, as a saving application does, so no pass reads half a file.
         HomeFolder::put(scratch, preset(static_cast<float>(k), std::to_string(k), 1000.0f + k), 100 + k);
         fs::rename(scratch, file);
-        store.requestReload();
+        store.requestReload(view);
         const fx::SliceSetHandle s = waitForChange(generation);
         ASSERT_GT(s->generation, generation);
         generation = s->generation;
@@ -321,15 +322,16 @@ namespace {
 // starts afresh; these run without the fixture, which holds on to one store.
 TEST(PresetStoreShutdown, FreesAStoppedStoreAndTheNextOneStartsAfresh) {
     HomeFolder home;
+    fx::PresetView view;
     fx::PresetStore::shutdown();
     EXPECT_EQ(fx::PresetStore::existing(), nullptr) << "shutdown makes no store";
 
     const fs::path file = HomeFolder::put(home.path() / "show.xml", preset(7), 100);
     fx::PresetStore& first = fx::PresetStore::instance();
     EXPECT_EQ(fx::PresetStore::existing(), &first);
-    first.setPresetPath(file.string());
+    first.setPresetPath(view, file.string());
     first.start();
-    const fx::SliceSetHandle held = first.waitForGenerationChange(0, Clock::now() + kPassDeadline);
+    const fx::SliceSetHandle held = first.waitForGenerationChange(view, 0, Clock::now() + kPassDeadline);
     ASSERT_EQ(held->generation, 2);
 
     fx::PresetStore::shutdown();
@@ -338,21 +340,22 @@ TEST(PresetStoreShutdown, FreesAStoppedStoreAndTheNextOneStartsAfresh) {
     EXPECT_EQ(held->slices[0].name, "A");
 
     fx::PresetStore& second = fx::PresetStore::instance();
-    EXPECT_EQ(second.snapshot()->generation, 0);
+    EXPECT_EQ(second.snapshot(view)->generation, 0);
     EXPECT_EQ(second.workerThreads(), 0);
-    second.setPresetPath(file.string());
+    second.setPresetPath(view, file.string());
     second.start();
-    EXPECT_EQ(second.waitForGenerationChange(0, Clock::now() + kPassDeadline)->generation, 2);
+    EXPECT_EQ(second.waitForGenerationChange(view, 0, Clock::now() + kPassDeadline)->generation, 2);
     fx::PresetStore::shutdown();
     EXPECT_EQ(fx::PresetStore::existing(), nullptr);
 }
 
 TEST(PresetStoreShutdown, KeepsAStoreThatAWorkerLeftRunningMayStillUse) {
     HomeFolder home;
+    fx::PresetView view;
     const fs::path file = HomeFolder::put(home.path() / "slow.xml", preset(0), 100);
     fx::PresetStore& store = fx::PresetStore::instance();
     store.setFileReaderForTesting(&ReadGate::heldRead);
-    store.setPresetPath(file.string());
+    store.setPresetPath(view, file.string());
     store.start();
     ASSERT_TRUE(ReadGate::get().waitEntered());
 
@@ -364,7 +367,7 @@ TEST(PresetStoreShutdown, KeepsAStoreThatAWorkerLeftRunningMayStillUse) {
     EXPECT_EQ(store.workerThreads(), 0);
     fx::PresetStore::shutdown();
     EXPECT_EQ(fx::PresetStore::existing(), &store) << "a store that had a detached worker is never freed";
-    EXPECT_EQ(store.snapshot()->generation, 2) << "the released pass still published";
+    EXPECT_EQ(store.snapshot(view)->generation, 2) << "the released pass still published";
 }
 
 }  // namespace

@@ -37,9 +37,10 @@ bool heldRead(const std::string& path, std::string& out, size_t limit) {
 // Publishes `path` through the store, then shuts it down. 1 when the store was freed.
 PROBE_EXPORT int probePublishThenShutdown(const char* path) {
     fx::PresetStore& store = fx::PresetStore::instance();
-    store.setPresetPath(path);
+    fx::PresetView view;
+    store.setPresetPath(view, path);
     store.start();
-    const bool published = store.waitForGenerationChange(0, Clock::now() + kDeadline)->generation != 0;
+    const bool published = store.waitForGenerationChange(view, 0, Clock::now() + kDeadline)->generation != 0;
     fx::PresetStore::shutdown();
     return published && fx::PresetStore::existing() == nullptr ? 1 : 0;
 }
@@ -49,7 +50,8 @@ PROBE_EXPORT int probePublishThenShutdown(const char* path) {
 PROBE_EXPORT int probeHangThenShutdown(const char* path) {
     fx::PresetStore& store = fx::PresetStore::instance();
     store.setFileReaderForTesting(&heldRead);
-    store.setPresetPath(path);
+    fx::PresetView view;
+    store.setPresetPath(view, path);
     store.start();
     {
         std::unique_lock<std::mutex> lock(gMutex);
