@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include "effect/border_styles.h"
+
 namespace fx::bench {
 
 namespace {
@@ -90,6 +92,46 @@ Scene heavyStyleScene() {
     s.params.push_back({"Glow", "1.5"});
     s.params.push_back({"Glow Size", "24"});
     return s;
+}
+
+Scene gridScene(int cols, int rows, float gap, float radius) {
+    Scene s{std::to_string(cols) + "x" + std::to_string(rows) + " grid", common()};
+    if (radius > 0) s.name += " r" + std::to_string(int(radius));
+    s.params.push_back({"Slices", "1"});
+    s.params.push_back({"Grid Columns", std::to_string(cols)});
+    s.params.push_back({"Grid Rows", std::to_string(rows)});
+    s.params.push_back({"Grid Gap", std::to_string(gap)});
+    s.params.push_back({"Corner Radius", std::to_string(radius)});
+    return s;
+}
+
+Scene tallLedScene() {
+    Scene s{"tall LED file", common()};
+    s.params.push_back({"Slices", "0"});
+    s.params.push_back({"Preset File", std::string(BEADRUN_FIXTURES_DIR "/advanced-output/") + kTallLedFixture});
+    return s;
+}
+
+std::vector<Scene> frameTimeScenes() {
+    std::vector<Scene> scenes;
+    Scene def = fullFrameScene();
+    def.name = "full frame default";
+    scenes.push_back(def);
+    // The six three-row styles are the last six of the table; "Film Strip" is the first of them.
+    for (int style = kBorderStyleCount - 6; style < kBorderStyleCount; ++style) {
+        Scene s = heavyStyleScene();
+        for (auto& [name, value] : s.params) {
+            if (name == "Border") value = std::to_string(style);
+        }
+        s.name = std::string(kBorderStyles[style].name) + " + glow";
+        scenes.push_back(s);
+    }
+    scenes.push_back(grid8x8Scene());
+    scenes.push_back(gridScene(32, 32, 0, 0));
+    scenes.push_back(gridScene(64, 64, 0, 0));
+    scenes.push_back(tallLedScene());
+    scenes.push_back(complexUnitScene());
+    return scenes;
 }
 
 }  // namespace fx::bench

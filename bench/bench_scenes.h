@@ -13,6 +13,8 @@ constexpr int kFrameH = 1080;
 
 // The largest real host file: 4 screens of enabled polygons and slices.
 constexpr const char* kLargestFixture = "arena7_13_4screens_polygons_disabled.xml";
+// The real file with the most slices: a tall LED wall of 27 slices.
+constexpr const char* kTallLedFixture = "arena7_17_tall4000x8800_led_slices.xml";
 
 struct Scene {
     std::string name;
@@ -28,6 +30,14 @@ Scene grid8x8Scene();
 Scene realPresetScene();
 Scene complexUnitScene();
 Scene heavyStyleScene();
+// A grid of cols x rows cells with the given gap and corner radius, default style.
+Scene gridScene(int cols, int rows, float gap, float radius);
+// The tall LED wall file, default style.
+Scene tallLedScene();
+// The scenes of the frame-time table, in its order: full frame default, the six three-row styles
+// with glow 1.5 of size 24 ("Film Strip" first), the 8 x 8 grid with radius 10, the 32 x 32 and 64 x 64 grids,
+// the tall LED file, the joined complex unit.
+std::vector<Scene> frameTimeScenes();
 
 // An Advanced Output file of touching bars around cols x rows windows of `pitch` px on a 1920 x
 // 1080 composition, written to path. False when it cannot be written.

@@ -15,6 +15,10 @@
 // of the effect's band draw per owned border pixel (pixels for which the ownership test of the
 // edge library answers true), next to a draw of simple bands (every primitive's own band, chord
 // long, no ownership) and a full-screen pass over the same target.
+// Invocation cost: BM_InvocationCost times the frame (process CPU, llvmpipe's threads included)
+// with variants of the border fragment body that leave one part out (glow, palette, level, glyph
+// shapes, the ownership loop), or keep only the ownership test, or nothing; the differences to the
+// full body say what each part costs. The variants draw wrong pictures: they are measurements only.
 // Before any header that includes glcorearb.h without them: this program calls GL directly.
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
@@ -30,8 +34,11 @@
 #include "bench/bench_scenes.h"
 #include "bench/gl_tally.h"
 #include "bench/inprocess_host.h"
+#include "effect/beadrun_params.h"
+#include "effect/border_styles.h"
 #include "gl/gl_program.h"
 #include "shaders/band_vertex_glsl.h"
+#include "shaders/border_fragment.h"
 #include "shaders/edge_library.glsl.h"
 
 #ifndef GL_FRAGMENT_SHADER_INVOCATIONS_ARB
@@ -267,6 +274,170 @@ void BM_Fragments(benchmark::State& state) {
     state.counters["effectOverSimple"] = double(effect.invocations) / double(simple.invocations ? simple.invocations : 1);
 }
 BENCHMARK(BM_Fragments)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- cost of one invocation ------------------------------------------------------------------------
+
+struct BodyVariant {
+    const char* name;
+    // Text replaced in the border fragment body, every occurrence; a text that is not there skips the
+    // variant, so that an edit of the shader cannot silently turn it into the full body.
+    std::vector<std::pair<const char*, const char*>> edits;
+    const char* wholeBody;  // when set, the body instead of the edited one
+};
+
+const char* const kNothingBody = R"GLSL(
+out vec4 oCol;
+void main() { oCol = vec4(0.0); }
+)GLSL";
+
+const std::vector<BodyVariant>& bodyVariants() {
+    static const std::vector<BodyVariant> v = {
+        {"full", {}, nullptr},
+        {"no glow",
+         {{"g = fxBandGlow(e, D - hh, D + hh, uOut.y);", "g = 0.0;"},
+          {"g = fxDashGlow(e, D - r, D + r, ph, 0.5 * w, uOut.y);", "g = 0.0;"},
+          {"g = max(fxG(max(sd, 0.0), uOut.y), 0.45 * fxBandGlow(e, D - r, D + r, uOut.y));", "g = 0.0;"},
+          {"g = fxG(max(sd, 0.0), uOut.y) * lv * fade;", "g = 0.0;"}},
+         nullptr},
+        {"no palette", {{"palette((cell + 0.5) / N + s, cell, e.side, P.w)", "vec3(0.5)"}}, nullptr},
+        {"no level", {{"lv = level(cell, i, e.unit, N, mode, flags);", "lv = 1.0;"}}, nullptr},
+        {"no glyph",
+         {{"sd = glyph(id, q, max(0.5 * w * px, 0.5), r, cell, fade);", "sd = length(q) - r; fade = 1.0;"},
+          {"sd = glyph(id, vec2(x, y), hx, r, cell, fade);", "sd = length(vec2(x, y)) - r; fade = 1.0;"}},
+         nullptr},
+        {"no neighbour loop", {{"int count = min(cnt, 32);", "int count = 0;"}}, nullptr},
+        {"ownership only", {}, kOwnedBody},
+        {"nothing", {}, kNothingBody},
+        {"specialised (as drawn)", {}, nullptr},
+    };
+    return v;
+}
+
+bool variantBody(const BodyVariant& v, std::string* body) {
+    if (v.wholeBody) {
+        *body = std::string(v.wholeBody == kNothingBody ? "" : fx::kEdgeLibrary) + v.wholeBody;
+        return true;
+    }
+    *body = fx::borderFragmentBody();
+    for (const auto& [from, to] : v.edits) {
+        const std::string f = from;
+        size_t at = body->find(f);
+        if (at == std::string::npos) return false;
+        while (at != std::string::npos) {
+            body->replace(at, f.size(), to);
+            at = body->find(f, at + std::string(to).size());
+        }
+    }
+    return true;
+}
+
+// Args: scene (sceneFor), variant (bodyVariants).
+void BM_InvocationCost(benchmark::State& state) {
+    Scene scene = sceneFor(state.range(0));
+    scene.params.push_back({"Frame Only", "1"});
+    InProcessHost* h = prepared(state, false, &scene);
+    if (!h) return;
+    const BodyVariant& v = bodyVariants()[size_t(state.range(1))];
+    if (std::string(v.name).rfind("specialised", 0) == 0) {
+        // The program the effect draws with: specialised for the scene's style.
+        h->beadrun()->specialisePrograms = true;
+        h->frame();
+        h->finish();
+        for (auto _ : state) {
+            h->frame();
+            h->finish();
+        }
+        state.SetLabel(scene.name + ": " + v.name);
+        return;
+    }
+    // The variants replace the general program, which draws only while specialising is off.
+    h->beadrun()->specialisePrograms = false;
+    std::string body, log;
+    fx::GlProgram variant;
+    if (!variantBody(v, &body)) {
+        state.SkipWithError("the variant's text is not in the body");
+        return;
+    }
+    if (!fx::buildProgram(variant, body.c_str(), fx::kBandVertexGlsl, &log)) {
+        state.SkipWithError(("variant program: " + log).c_str());
+        return;
+    }
+    std::swap(variant, h->beadrun()->borderProgram);
+    h->frame();
+    h->finish();
+    for (auto _ : state) {
+        h->frame();
+        h->finish();
+    }
+    std::swap(variant, h->beadrun()->borderProgram);
+    variant.release();
+    h->beadrun()->specialisePrograms = true;
+    state.SetLabel(scene.name + ": " + v.name);
+}
+BENCHMARK(BM_InvocationCost)
+    ->ArgsProduct({{0, 4}, {0, 1, 2, 3, 4, 5, 6, 7, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// Building the border program: the general one (Arg -1) or the one specialised for a style (Arg:
+// style number, glow on), what the first frame of a newly chosen style pays once.
+void BM_ProgramBuild(benchmark::State& state) {
+    InProcessHost* h = prepared(state, false, nullptr);
+    if (!h) return;
+    const int style = int(state.range(0));
+    std::string body;
+    if (style >= 0) {
+        const fx::BorderStyle& st = fx::kBorderStyles[style];
+        fx::BorderSpecialisation spec{};
+        spec.rowCount = st.rowCount;
+        for (int i = 0; i < st.rowCount; ++i) {
+            for (int j = 0; j < 4; ++j) spec.glyphIds[i][j] = float(st.rows[i].glyph[j]);
+        }
+        spec.flags = st.flags;
+        spec.glowOn = true;
+        body = fx::borderFragmentBodyFor(spec);
+        state.SetLabel(st.name);
+    } else {
+        body = fx::borderFragmentBody();
+        state.SetLabel("general");
+    }
+    for (auto _ : state) {
+        fx::GlProgram p;
+        std::string log;
+        if (!fx::buildProgram(p, body.c_str(), fx::kBandVertexGlsl, &log)) {
+            state.SkipWithError(log.c_str());
+            return;
+        }
+        // Linking may defer code generation to the first draw: one draw of nothing.
+        glUseProgram(p.id);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 0);
+        h->finish();
+        glUseProgram(0);
+        p.release();
+    }
+}
+// Frames that switch the style every time, over more styles than the effect keeps programs for,
+// so that each frame builds a specialised program (Arg 1), next to the same frames drawn by the
+// general program (Arg 0): the difference is what a style change costs its first frame.
+void BM_StyleSwitchFrame(benchmark::State& state) {
+    Scene scene = sceneFor(0);
+    scene.params.push_back({"Frame Only", "1"});
+    InProcessHost* h = prepared(state, false, &scene);
+    if (!h) return;
+    h->beadrun()->specialisePrograms = state.range(0) != 0;
+    int i = 0;
+    for (auto _ : state) {
+        h->plugin()->values[size_t(fx::kRowBorder)] = float(40 + (i++ % 16));
+        h->frame();
+        h->finish();
+    }
+    h->beadrun()->specialisePrograms = true;
+    state.SetLabel(state.range(0) ? "specialised, each frame a new program" : "general program");
+}
+BENCHMARK(BM_StyleSwitchFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+BENCHMARK(BM_ProgramBuild)->Arg(-1)->Arg(8)->Arg(58)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 

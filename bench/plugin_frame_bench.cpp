@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/bench_scenes.h"
 #include "effect/beadrun_params.h"
@@ -156,23 +157,16 @@ void frameOf(benchmark::State& state, const fx::bench::Scene& scene) {
     for (auto _ : state) r->effectFrame();
 }
 
-// All defaults: "Dash Dot", glow 0.5 of size 8, no slices found, so the full frame.
-void BM_EffectFrame_Default(benchmark::State& state) { frameOf(state, fx::bench::Scene{"default", {}}); }
-
-// The three-row styles with glow on the full frame (Arg: style number); the heaviest is the figure.
-void BM_EffectFrame_ThreeRowGlow(benchmark::State& state) {
-    fx::bench::Scene s = fx::bench::heavyStyleScene();
-    for (auto& [name, value] : s.params) {
-        if (name == "Border") value = std::to_string(state.range(0));
-    }
-    s.name = "style " + std::to_string(state.range(0)) + " + glow";
-    frameOf(state, s);
+// The scenes of the frame-time table (bench_scenes.h), one benchmark each (Arg: index). Each is
+// read as its time divided by BM_PassThroughCopy of the same run.
+void BM_EffectFrame(benchmark::State& state) {
+    static const std::vector<fx::bench::Scene> scenes = fx::bench::frameTimeScenes();
+    frameOf(state, scenes[size_t(state.range(0))]);
 }
 
 BENCHMARK(BM_PassThroughCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK(BM_EffectFrame_Default)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
-BENCHMARK(BM_EffectFrame_ThreeRowGlow)
-    ->DenseRange(fx::kBorderStyleCount - 6, fx::kBorderStyleCount - 1)
+BENCHMARK(BM_EffectFrame)
+    ->DenseRange(0, int(fx::bench::frameTimeScenes().size()) - 1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

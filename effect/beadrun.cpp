@@ -90,6 +90,46 @@ bool Beadrun::effectBuild() {
 void Beadrun::effectRelease() {
     geometry.releaseGL();
     borderProgram.release();
+    for (StyleProgram& sp : stylePrograms) {
+        sp.program.release();
+        sp = StyleProgram{};
+    }
+}
+
+GlProgram& Beadrun::programFor(const ProgramKey& key) {
+    if (!specialisePrograms || borderProgram.id == 0 || key.style < 0 || key.style >= kBorderStyleCount) {
+        return borderProgram;
+    }
+    ++programUses;
+    StyleProgram* slot = nullptr;
+    for (StyleProgram& sp : stylePrograms) {
+        if (sp.key == key) {
+            sp.lastUse = programUses;
+            return sp.failed ? borderProgram : sp.program;
+        }
+        if (!slot || (slot->key.style >= 0 && (sp.key.style < 0 || sp.lastUse < slot->lastUse))) slot = &sp;
+    }
+    slot->program.release();
+    *slot = StyleProgram{};
+    slot->key = key;
+    slot->lastUse = programUses;
+    const BorderStyle& style = kBorderStyles[key.style];
+    BorderSpecialisation spec{};
+    spec.rowCount = style.rowCount;
+    for (int i = 0; i < style.rowCount && i < 3; ++i) {
+        for (int j = 0; j < 4; ++j) spec.glyphIds[i][j] = static_cast<float>(style.rows[i].glyph[j]);
+    }
+    spec.flags = style.flags;
+    spec.palette = key.palette;
+    spec.mode = key.mode;
+    spec.glowOn = key.glowOn;
+    try {
+        const std::string body = borderFragmentBodyFor(spec);
+        slot->failed = !buildProgram(slot->program, body.c_str(), kBandVertexGlsl);
+    } catch (...) {
+        slot->failed = true;  // out of memory for the source text: the general program draws
+    }
+    return slot->failed ? borderProgram : slot->program;
 }
 
 void Beadrun::advancePhases(float dt, double beats) {
@@ -116,11 +156,13 @@ void Beadrun::advancePhases(float dt, double beats) {
 
 void Beadrun::effectRender(const FxFrame& frame) {
     const ValueReader v{*this};
-    const BorderStyle& style = kBorderStyles[styleIndex(v[kRowBorder])];
+    const int32_t styleNumber = styleIndex(v[kRowBorder]);
+    const BorderStyle& style = kBorderStyles[styleNumber];
     const BorderPattern pattern =
         borderPattern(style, v[kRowSize], v[kRowSpacing], v[kRowLineGap], v[kRowInset]);
     // Glow size only counts while there is glow to see: it widens every band.
-    const float glowSize = v[kRowGlow] > 0.001f ? v[kRowGlowSize] : 0.0f;
+    const float glowAmount = v[kRowGlow];
+    const float glowSize = glowAmount > 0.001f ? v[kRowGlowSize] : 0.0f;
 
     // Every field is set below; the member only keeps the name filter's buffer between frames.
     GeomRequest& request = frameRequest;
@@ -174,7 +216,15 @@ void Beadrun::effectRender(const FxFrame& frame) {
     if (mode == kAnimationStatic) mode = kAnimationMarch;
     const float cornerShift = roundSelect(v[kRowCorners]) == kCornersGap ? 0.5f : 0.0f;
 
-    GlProgram& p = borderProgram;
+    const float paletteIndex = float(roundSelect(v[kRowColour]));
+    // The constants of a specialised program, read as the general program reads the uniforms.
+    ProgramKey key;
+    key.style = styleNumber;
+    key.palette = static_cast<int32_t>(paletteIndex + 0.5f);
+    key.mode = static_cast<int32_t>(float(mode) + 0.5f);
+    // Glow 0 multiplies every glow value by 0: the program without glow draws the same picture.
+    key.glowOn = glowAmount != 0.0f;
+    GlProgram& p = programFor(key);
     gl.useProgram(p.id);
     gl.uniform2f(p.uniform("uView"), float(request.viewW), float(request.viewH));
     gl.uniform1i(p.uniform("uJoin"), 0);
@@ -184,11 +234,11 @@ void Beadrun::effectRender(const FxFrame& frame) {
     gl.uniform4f(p.uniform("uPat"), pattern.period, v[kRowSize], pattern.rowCount, pattern.flags);
     gl.uniform4f(p.uniform("uAnim"), marchPhase, float(mode), animPhase, cornerShift);
     gl.uniform1f(p.uniform("uDir"), v[kRowSpeed] < 0.0f ? 1.0f : -1.0f);
-    gl.uniform4f(p.uniform("uCol"), float(roundSelect(v[kRowColour])), v[kRowColorSpread], colourPhase,
+    gl.uniform4f(p.uniform("uCol"), paletteIndex, v[kRowColorSpread], colourPhase,
                  static_cast<float>(std::fmod(frame.time, double(kPhaseWrap))));
     gl.uniform4fv(p.uniform("uColA"), 1, colourA);
     gl.uniform4fv(p.uniform("uColB"), 1, colourB);
-    gl.uniform4f(p.uniform("uOut"), v[kRowGlow], std::fmax(0.7f * glowSize, 0.5f), v[kRowBrightness],
+    gl.uniform4f(p.uniform("uOut"), glowAmount, std::fmax(0.7f * glowSize, 0.5f), v[kRowBrightness],
                  v[kRowFxOpacity]);
 
     geometry.drawBands(p, 0);

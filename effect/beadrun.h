@@ -1,5 +1,7 @@
 #pragma once
 // The Beadrun effect: animated patterned borders along slices, grid cells or the full frame.
+#include <array>
+#include <cstdint>
 #include <string>
 
 #include "geometry/geom_request.h"
@@ -24,6 +26,32 @@ public:
 
     SliceGeom geometry;       // outlines, primitives, textures and the band pass
     GlProgram borderProgram;  // band vertex shader + edge library + border fragment body
+
+    // The border program specialised for one style, palette, animation mode and glow on or off
+    // (border_fragment.h): built on the first frame that needs it and kept; past kStylePrograms the
+    // least recently used one is replaced. One that fails to build is not tried again, and the
+    // general program draws instead.
+    struct ProgramKey {
+        int32_t style = -1;  // -1: an empty slot
+        int32_t palette = 0;
+        int32_t mode = 0;
+        bool glowOn = false;
+        bool operator==(const ProgramKey&) const = default;
+    };
+    struct StyleProgram {
+        ProgramKey key;
+        bool failed = false;
+        uint64_t lastUse = 0;
+        GlProgram program;
+    };
+    // A show moves between a handful of looks; each program holds its compiled code.
+    static constexpr size_t kStylePrograms = 12;
+    std::array<StyleProgram, kStylePrograms> stylePrograms;
+    uint64_t programUses = 0;
+    // False draws every frame with the general program (benchmarks compare the two).
+    bool specialisePrograms = true;
+    // The program that draws with these values: its specialised program, or the general one.
+    GlProgram& programFor(const ProgramKey& key);
     // Pattern shift in periods (-4096..4096), animation phase (< 4096), colour phase [0, 64).
     float marchPhase = 0.0f;
     float animPhase = 0.0f;

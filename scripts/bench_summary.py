@@ -57,6 +57,22 @@ def main(folder):
                       f"  simple bands {r['simplePerPx']:5.2f}  full screen {r['fullPerPx']:6.2f}"
                       f"  effect/simple {r['effectOverSimple']:5.2f}")
 
+        full = {}
+        for name, r in ef.items():
+            if name.startswith("BM_InvocationCost"):
+                scene = r.get("label", "").split(":")[0]
+                full.setdefault(scene, ms(r, "cpu_time"))
+        if full:
+            print("\n5. One invocation: the frame (process cpu) with parts of the general body left out")
+            for name, r in ef.items():
+                if name.startswith("BM_InvocationCost"):
+                    scene = r.get("label", "").split(":")[0]
+                    print(f"  {r.get('label', ''):48s} cpu {ms(r, 'cpu_time'):8.1f} ms"
+                          f"  x{ms(r, 'cpu_time') / full[scene]:5.2f} the general body")
+        for name, r in ef.items():
+            if name.startswith(("BM_StyleSwitchFrame", "BM_ProgramBuild")):
+                print(f"  {name:40s} {r.get('label', ''):40s} cpu {ms(r, 'cpu_time'):8.1f} ms")
+
     pf = load(folder, "plugin_frame_bench")
     if pf:
         ref = pf.get("BM_PassThroughCopy/process_time/real_time")

@@ -106,6 +106,7 @@ render_set() {
   # Over transparent black, where a faint glow shows as much as it can; one picture keeps the copy.
   local still=(--set "Color Speed=0" --set "Speed=0" --set "Frame Only=1")
   r styles-defaults --gallery
+  r styles-glow-0 --gallery --set "Glow=0"
   r styles-wide-glow --gallery --size 240x135 --set "Size=14" --set "Spacing=44" --set "Line Gap=9" \
     --set "Inset=5" --set "Glow=1.5" --set "Glow Size=20" --set "Colour=Sunset" --set "Corners=Gap" \
     --set "Fit=Whole Loop" --set "Corner Radius=24"

@@ -8,12 +8,21 @@ namespace fx {
 inline constexpr char kPalette[] = R"GLSL(
 // Every index outside the 11 fixed palettes is "Custom A/B".
 bool paletteCustom() {
+#ifdef FX_PALETTE
+    int pal = FX_PALETTE;
+#else
     int pal = int(uCol.x + 0.5);
+#endif
     return pal < 0 || pal > 10;
 }
 
 vec3 palette(float x, float cell, float side, float alt) {
+#ifdef FX_PALETTE
+    // A program specialised for one palette: the other eleven are compiled out.
+    int pal = FX_PALETTE;
+#else
     int pal = int(uCol.x + 0.5);
+#endif
     float g = fract(x * uCol.y + uCol.z);
     // Triangle wave: 1 at g = 0 and 1, 0 at g = 0.5, so gradients close seamlessly round a ring.
     float tri = abs(2.0 * g - 1.0);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "effect/beadrun.h"
@@ -301,6 +302,65 @@ TEST_F(BeadrunRender, EveryStyleDrawsOnTheFullFrameAndOnARealPresetLeavingTheDef
     // rasteriser quick.
     set(kRowGlow, 0.0f);
     everyStyle("real preset");
+}
+
+// The programs specialised for a style, palette, animation and glow on/off draw what the general
+// program draws with the same values: every case is one frame with each, at the same clock (the
+// second frame's dt is 0, so no phase moves), on a float target so that no rounding hides a change.
+TEST_F(BeadrunRender, SpecialisedProgramsDrawWhatTheGeneralProgramDraws) {
+    const struct {
+        int style;
+        int palette;
+        int animation;
+        float glow;
+        float radius;
+    } cases[] = {
+        {8, 0, 0, 0.5f, 0.0f},    // the defaults: "Dash Dot", rainbow, march, glow
+        {8, 0, 0, 0.0f, 0.0f},    // the same without glow: the program without any glow work
+        {58, 3, 3, 1.5f, 12.0f},  // "Film Strip", three rows, twinkle, rounded corners
+        {62, 11, 6, 1.0f, 0.0f},  // "Triple Dots": rigid shapes on both sides of a joint, custom A/B
+        {20, 6, 4, 0.8f, 20.0f},  // a rigid style with a per-shape palette and chase fade
+        {40, 7, 7, 0.0f, 0.0f},   // "Static" is sent as mode 0; per-side palette
+        {12, 9, 2, 2.0f, 6.0f},   // alternate blink
+    };
+    set(kRowSpeed, 1.5f);
+    set(kRowBpmSync, 3);
+    double t = 100.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("style " + std::to_string(c.style) + ", palette " + std::to_string(c.palette) +
+                     ", animation " + std::to_string(c.animation) + ", glow " + std::to_string(c.glow));
+        set(kRowBorder, float(c.style));
+        set(kRowColour, float(c.palette));
+        set(kRowAnimation, float(c.animation));
+        set(kRowGlow, c.glow);
+        set(kRowCornerRadius, c.radius);
+        t += 0.37;
+        effect->specialisePrograms = true;
+        const std::vector<float> special = frameAt(t);
+        effect->specialisePrograms = false;
+        const std::vector<float> general = frameAt(t);
+        effect->specialisePrograms = true;
+        ASSERT_EQ(special.size(), general.size());
+        float worst = 0.0f, most = 0.0f;
+        for (size_t i = 0; i < special.size(); ++i) {
+            worst = std::fmax(worst, std::fabs(special[i] - general[i]));
+            most = std::fmax(most, general[i]);
+        }
+        EXPECT_GT(most, 0.5f) << "nothing drawn";
+        // Same arithmetic in the same order: the same values, up to a rounding step of a fused
+        // operation the compiler may place differently.
+        EXPECT_LE(worst, 1e-5f);
+    }
+    // More looks than the effect keeps programs for, and back: the evicted ones are built again.
+    for (int round = 0; round < 2; ++round) {
+        for (int style = 0; style < int(Beadrun::kStylePrograms) + 3; ++style) {
+            set(kRowBorder, float(style));
+            frameAt(t += 0.02);
+        }
+    }
+    int kept = 0;
+    for (const auto& sp : effect->stylePrograms) kept += sp.key.style >= 0 && sp.program.id != 0 ? 1 : 0;
+    EXPECT_EQ(kept, int(Beadrun::kStylePrograms));
 }
 
 TEST(BeadrunColour, SixSectorHsvToRgb) {
