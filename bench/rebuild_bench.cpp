@@ -15,6 +15,9 @@
 // (the plain quadratic loop) and through the point tree, in the same run.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -71,6 +74,12 @@ const fx::SliceSet& largestFixture() {
     return set;
 }
 
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 // build + layoutBands + fillEdgeTexels, what update() runs on the CPU when the geometry key changes.
 void rebuild(benchmark::State& state, const fx::GeomRequest& r, const fx::SliceSet* set, int32_t threads = 1) {
     if (set && set->slices.empty()) {
@@ -81,12 +90,25 @@ void rebuild(benchmark::State& state, const fx::GeomRequest& r, const fx::SliceS
     g.gridThreads = threads;
     std::vector<float> texels;
     const float ri = fx::quantiseReach(r.reachIn), ro = fx::quantiseReach(r.reachOut);
+    double stage[3] = {0.0, 0.0, 0.0};
     for (auto _ : state) {
+        const double t0 = threadSeconds();
         g.build(r, set);
+        const double t1 = threadSeconds();
         g.layoutBands(ri, ro);
+        const double t2 = threadSeconds();
         benchmark::DoNotOptimize(g.fillEdgeTexels(r, texels));
         benchmark::DoNotOptimize(texels.data());
+        const double t3 = threadSeconds();
+        stage[0] += t1 - t0;
+        stage[1] += t2 - t1;
+        stage[2] += t3 - t2;
     }
+    // Where the calling thread's time went, ms per rebuild (grid workers not included).
+    const double runs = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["buildMs"] = stage[0] * 1e3 / runs;
+    state.counters["layoutMs"] = stage[1] * 1e3 / runs;
+    state.counters["edgesMs"] = stage[2] * 1e3 / runs;
     state.counters["primitives"] = double(g.primitiveCount);
     state.counters["units"] = double(g.units.size());
     state.counters["gridCells"] = double(g.gridCells);
@@ -204,16 +226,17 @@ void BM_EdgeStage(benchmark::State& state) {
     r[1].period = sc.request.period + 1.0f;
     std::vector<float> texels;
     benchmark::DoNotOptimize(g.fillEdgeTexels(r[1], texels));
-    const int64_t before = fx::bench::threadAllocations();
-    int64_t k = 0;
+    int64_t allocations = 0, k = 0;
     for (auto _ : state) {
+        const int64_t before = fx::bench::threadAllocations();
         benchmark::DoNotOptimize(g.fillEdgeTexels(r[k & 1], texels));
+        allocations += fx::bench::threadAllocations() - before;
         ++k;
         benchmark::DoNotOptimize(texels.data());
     }
     state.SetLabel(sc.name);
     state.counters["primitives"] = double(g.primitiveCount);
-    state.counters["allocs"] = double(fx::bench::threadAllocations() - before) / double(std::max<int64_t>(k, 1));
+    state.counters["allocs"] = double(allocations) / double(std::max<int64_t>(k, 1));
 }
 
 // The edge stage at the primitive limit: 1024 octagons of 8 segments, 8192 primitives.
@@ -238,15 +261,16 @@ void BM_EdgeStage8192(benchmark::State& state) {
     g.layoutBands(fx::quantiseReach(r[0].reachIn), fx::quantiseReach(r[0].reachOut));
     std::vector<float> texels;
     benchmark::DoNotOptimize(g.fillEdgeTexels(r[1], texels));
-    const int64_t before = fx::bench::threadAllocations();
-    int64_t k = 0;
+    int64_t allocations = 0, k = 0;
     for (auto _ : state) {
+        const int64_t before = fx::bench::threadAllocations();
         benchmark::DoNotOptimize(g.fillEdgeTexels(r[k & 1], texels));
+        allocations += fx::bench::threadAllocations() - before;
         ++k;
         benchmark::DoNotOptimize(texels.data());
     }
     state.counters["primitives"] = double(g.primitiveCount);
-    state.counters["allocs"] = double(fx::bench::threadAllocations() - before) / double(std::max<int64_t>(k, 1));
+    state.counters["allocs"] = double(allocations) / double(std::max<int64_t>(k, 1));
 }
 
 // The inside-reach pass alone on the unit at the limit. Arg 0: all pairs; arg 1: point tree.

@@ -243,8 +243,8 @@ void SliceGeom::layoutBands(float ri, float ro) {
         while (last < n && primitives[size_t(last)].unit == unit) ++last;
 
         const bool bucketed = buckets.build(boxes, first, last);
-        bool complex = false;
-        for (int32_t s = first; s < last; ++s) {
+        // Candidates of s, nearest first; answers whether s has more than the shader's bound.
+        auto listCandidates = [&](int32_t s) {
             const EdgePrim& ps = primitives[size_t(s)];
             const float R = candidateRadius(ps, reach[size_t(s)], ro);
             const float grow = ps.bulge + R + kSearchSlack;
@@ -267,17 +267,22 @@ void SliceGeom::layoutBands(float ri, float ro) {
             } else {
                 for (int32_t w = first; w < last; ++w) consider(w);
             }
-            if (found.size() > size_t(kMaxNeighbours)) complex = true;
             // Only the nearest 32 are ever used; the rest need no order.
             const size_t keep = std::min(found.size(), size_t(kMaxNeighbours));
             std::partial_sort(found.begin(), found.begin() + std::ptrdiff_t(keep), found.end(), nearerFirst);
             int32_t* list = &neighbours[size_t(s) * kMaxNeighbours];
             for (size_t k = 0; k < keep; ++k) list[k] = found[k].index;
             neighbourCount[size_t(s)] = int32_t(keep);
+            return found.size() > size_t(kMaxNeighbours);
+        };
+        int32_t s = first;
+        bool complex = false;
+        while (s < last && !complex) complex = listCandidates(s++);
+        // A built grid replaces every neighbour list of the run (gridUnit empties them), so the
+        // lists of the primitives after the first busy one are only needed when it declines.
+        if (complex && !gridUnit(first, last, quadBoxes)) {
+            while (s < last) listCandidates(s++);
         }
-        // A built grid replaces the run's neighbour lists (gridUnit empties them); a declined one
-        // leaves the 32 nearest candidates in place.
-        if (complex) gridUnit(first, last, quadBoxes);
         first = last;
     }
 
