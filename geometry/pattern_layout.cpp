@@ -51,6 +51,10 @@ bool meets(const Box& x, const Box& y) {
     return x.minX <= y.maxX && y.minX <= x.maxX && x.minY <= y.maxY && y.minY <= x.maxY;
 }
 
+// Runs of at most this many primitives (a slice, a grid cell) are searched pair by pair: filing
+// them into buckets costs more than it saves.
+constexpr int32_t kSmallRun = 32;
+
 // Side of the buckets that sort a run's chord boxes by place, px: about the size of a search box
 // (candidate radius plus the 64 px slack), so that a search visits a few buckets.
 constexpr float kBucketSize = 128.0f;
@@ -242,7 +246,7 @@ void SliceGeom::layoutBands(float ri, float ro) {
         int32_t last = first + 1;
         while (last < n && primitives[size_t(last)].unit == unit) ++last;
 
-        const bool bucketed = buckets.build(boxes, first, last);
+        const bool bucketed = last - first > kSmallRun && buckets.build(boxes, first, last);
         // Candidates of s, nearest first; answers whether s has more than the shader's bound.
         auto listCandidates = [&](int32_t s) {
             const EdgePrim& ps = primitives[size_t(s)];
