@@ -97,7 +97,8 @@ using Found = GridBand::Found;
 // cell is replaced, wherever it can be, by a walk over the shorter candidate list of the cell's
 // tile: every primitive that can pass a cell's box test lies within g of the tile's box, so the
 // tile's list gathered with a bound G >= g holds all of them, in the walk's order. A cell whose g
-// exceeds its tile's G walks the tree itself. Both give the same list bit for bit.
+// exceeds its tile's G gathers the list again with its own (one whose g is not a number walks the
+// tree itself). Both give the same list bit for bit.
 void runBand(const GridJob& job, GridBand& band) {
     const std::vector<CellPrim>& prims = *job.prims;
     const std::vector<BoxNode>& nodes = job.tree->nodes;
