@@ -2,15 +2,28 @@
 // the geometry build, the pattern layout (with cell grids) and the edge texture data, all on the
 // CPU. Target: the 8 x 8 grid below 2 ms, every case below one 60 fps frame (16.7 ms).
 //
+// The stages alone, on the same scenes (arg 0: the scene in the order of the BM_Rebuild_* cases
+// below; arg 1: grid threads):
+//   BM_LayoutStage  layoutBands after a reach change (the quantised reaches alternate between two
+//                   steps of 1.25 every iteration), what a moving "Size" or "Glow Size" costs.
+//                   Target: <= 4 ms on every scene.
+//   BM_EdgeStage    the edge texel data after a "Spacing" change (the period alternates), into a
+//                   buffer kept between writes as writeEdges keeps its own; heap allocations per
+//                   write. Target: none, and <= 1 ms at 8192 primitives.
+//
 // BM_InsideReach compares the inside-reach pass of a unit at the primitive limit done all-pairs
 // (the plain quadratic loop) and through the point tree, in the same run.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/alloc_count.h"
 #include "geometry/edge_texels.h"
 #include "geometry/inside_reach.h"
 #include "geometry/pattern_fit.h"
@@ -61,6 +74,12 @@ const fx::SliceSet& largestFixture() {
     return set;
 }
 
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
 // build + layoutBands + fillEdgeTexels, what update() runs on the CPU when the geometry key changes.
 void rebuild(benchmark::State& state, const fx::GeomRequest& r, const fx::SliceSet* set, int32_t threads = 1) {
     if (set && set->slices.empty()) {
@@ -71,12 +90,25 @@ void rebuild(benchmark::State& state, const fx::GeomRequest& r, const fx::SliceS
     g.gridThreads = threads;
     std::vector<float> texels;
     const float ri = fx::quantiseReach(r.reachIn), ro = fx::quantiseReach(r.reachOut);
+    double stage[3] = {0.0, 0.0, 0.0};
     for (auto _ : state) {
+        const double t0 = threadSeconds();
         g.build(r, set);
+        const double t1 = threadSeconds();
         g.layoutBands(ri, ro);
+        const double t2 = threadSeconds();
         benchmark::DoNotOptimize(g.fillEdgeTexels(r, texels));
         benchmark::DoNotOptimize(texels.data());
+        const double t3 = threadSeconds();
+        stage[0] += t1 - t0;
+        stage[1] += t2 - t1;
+        stage[2] += t3 - t2;
     }
+    // Where the calling thread's time went, ms per rebuild (grid workers not included).
+    const double runs = double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["buildMs"] = stage[0] * 1e3 / runs;
+    state.counters["layoutMs"] = stage[1] * 1e3 / runs;
+    state.counters["edgesMs"] = stage[2] * 1e3 / runs;
     state.counters["primitives"] = double(g.primitiveCount);
     state.counters["units"] = double(g.units.size());
     state.counters["gridCells"] = double(g.gridCells);
@@ -129,6 +161,118 @@ void BM_Rebuild_JoinedUnitAtLimit(benchmark::State& state) {
     rebuild(state, r, &set, int32_t(state.range(0)));
 }
 
+// The scenes of the BM_Rebuild_* cases above, by number, for the stage benchmarks.
+struct StageScene {
+    const char* name;
+    fx::GeomRequest request;
+    const fx::SliceSet* set;
+};
+StageScene stageScene(int64_t index) {
+    static const fx::SliceSet complexUnit = lattice(16, 10, 24, 4);
+    static const fx::SliceSet atLimit = lattice(26, 26, 36, 4);
+    fx::GeomRequest r = request(fx::kModeAdvancedOutput);
+    switch (index) {
+    case 0: return {"full frame", request(fx::kModeFullFrame), nullptr};
+    case 1:
+    case 2:
+        r = request(fx::kModeGrid);
+        r.gridCols = r.gridRows = index == 1 ? 8 : 32;
+        r.cornerRadius = 10;
+        return {index == 1 ? "8x8 grid r10" : "32x32 grid r10", r, nullptr};
+    case 3: return {"largest real file", r, &largestFixture()};
+    case 4: r.merge = fx::kMergeJoin; return {"largest real file joined", r, &largestFixture()};
+    case 5:
+    default:
+        r.merge = fx::kMergeJoin;
+        r.cornerRadius = 6;
+        return {index == 5 ? "joined complex unit" : "joined unit at the limit", r,
+                index == 5 ? &complexUnit : &atLimit};
+    }
+}
+
+void BM_LayoutStage(benchmark::State& state) {
+    const StageScene sc = stageScene(state.range(0));
+    if (sc.set && sc.set->slices.empty()) {
+        state.SkipWithError("fixture missing or unreadable");
+        return;
+    }
+    fx::SliceGeom g;
+    g.gridThreads = int32_t(state.range(1));
+    g.build(sc.request, sc.set);
+    const float ri[2] = {fx::quantiseReach(sc.request.reachIn), fx::quantiseReach(sc.request.reachIn * 1.25f)};
+    const float ro[2] = {fx::quantiseReach(sc.request.reachOut), fx::quantiseReach(sc.request.reachOut * 1.25f)};
+    int64_t k = 0;
+    for (auto _ : state) {
+        g.layoutBands(ri[k & 1], ro[k & 1]);
+        ++k;
+        benchmark::DoNotOptimize(g.listTable.data());
+    }
+    state.SetLabel(sc.name);
+    state.counters["primitives"] = double(g.primitiveCount);
+    state.counters["gridCells"] = double(g.gridCells);
+}
+
+void BM_EdgeStage(benchmark::State& state) {
+    const StageScene sc = stageScene(state.range(0));
+    if (sc.set && sc.set->slices.empty()) {
+        state.SkipWithError("fixture missing or unreadable");
+        return;
+    }
+    fx::SliceGeom g;
+    g.gridThreads = 1;
+    g.build(sc.request, sc.set);
+    g.layoutBands(fx::quantiseReach(sc.request.reachIn), fx::quantiseReach(sc.request.reachOut));
+    fx::GeomRequest r[2] = {sc.request, sc.request};
+    r[1].period = sc.request.period + 1.0f;
+    std::vector<float> texels;
+    benchmark::DoNotOptimize(g.fillEdgeTexels(r[1], texels));
+    int64_t allocations = 0, k = 0;
+    for (auto _ : state) {
+        const int64_t before = fx::bench::threadAllocations();
+        benchmark::DoNotOptimize(g.fillEdgeTexels(r[k & 1], texels));
+        allocations += fx::bench::threadAllocations() - before;
+        ++k;
+        benchmark::DoNotOptimize(texels.data());
+    }
+    state.SetLabel(sc.name);
+    state.counters["primitives"] = double(g.primitiveCount);
+    state.counters["allocs"] = double(allocations) / double(std::max<int64_t>(k, 1));
+}
+
+// The edge stage at the primitive limit: 1024 octagons of 8 segments, 8192 primitives.
+void BM_EdgeStage8192(benchmark::State& state) {
+    fx::SliceSet set;
+    set.compWidth = 1280;
+    set.compHeight = 1280;
+    set.screenCount = 1;
+    for (int i = 0; i < 1024; ++i) {
+        const float cx = 20.0f + float(i % 32) * 40.0f, cy = 20.0f + float(i / 32) * 40.0f;
+        const float c = 10.6066f;  // 15 px radius at 45 degrees
+        const float pts[16] = {15, 0, c, c, 0, 15, -c, c, -15, 0, -c, -c, 0, -15, c, -c};
+        fx::Slice s{"oct", 1, true, {}};
+        for (int k = 0; k < 16; ++k) s.points.push_back((k % 2 ? cy : cx) + pts[k]);
+        set.slices.push_back(std::move(s));
+    }
+    fx::GeomRequest r[2] = {request(fx::kModeAdvancedOutput), request(fx::kModeAdvancedOutput)};
+    r[0].viewW = r[0].viewH = r[1].viewW = r[1].viewH = 1280;
+    r[1].period = r[0].period + 1.0f;
+    fx::SliceGeom g;
+    g.build(r[0], &set);
+    g.layoutBands(fx::quantiseReach(r[0].reachIn), fx::quantiseReach(r[0].reachOut));
+    std::vector<float> texels;
+    benchmark::DoNotOptimize(g.fillEdgeTexels(r[1], texels));
+    int64_t allocations = 0, k = 0;
+    for (auto _ : state) {
+        const int64_t before = fx::bench::threadAllocations();
+        benchmark::DoNotOptimize(g.fillEdgeTexels(r[k & 1], texels));
+        allocations += fx::bench::threadAllocations() - before;
+        ++k;
+        benchmark::DoNotOptimize(texels.data());
+    }
+    state.counters["primitives"] = double(g.primitiveCount);
+    state.counters["allocs"] = double(allocations) / double(std::max<int64_t>(k, 1));
+}
+
 // The inside-reach pass alone on the unit at the limit. Arg 0: all pairs; arg 1: point tree.
 void BM_InsideReach_UnitAtLimit(benchmark::State& state) {
     static const fx::SliceSet set = lattice(26, 26, 36, 4);
@@ -157,6 +301,12 @@ BENCHMARK(BM_Rebuild_LargestFixture)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rebuild_LargestFixtureJoined)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rebuild_JoinedComplexUnit)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Rebuild_JoinedUnitAtLimit)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutStage)
+    ->Args({0, 1})->Args({1, 1})->Args({2, 1})->Args({3, 1})->Args({4, 1})
+    ->Args({5, 1})->Args({5, 2})->Args({6, 1})->Args({6, 2})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgeStage)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EdgeStage8192)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsideReach_UnitAtLimit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

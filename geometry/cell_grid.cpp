@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <thread>
+#include <utility>
 
 namespace fx {
 
@@ -27,10 +29,58 @@ float boxDistance(const float* box, float px, float py) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
+// Cells per side of a tile. The cells of a tile share one candidate list, gathered from the tree
+// once for 16 cells; a tile of 4 x 4 cells keeps that list close to what a single cell needs.
+constexpr int32_t kTileCells = 4;
+// A tile's list is gathered for the first cell's search radius plus this many cell sizes: from
+// one cell to the next the hint's distance grows by at most a cell, and a cell whose radius still
+// goes beyond it gathers the tile's list again with its own.
+constexpr float kTileSlackCells = 2.0f;
+
+// A primitive whose box has a coordinate that is not a number is never skipped by its own box
+// test; only the tree nodes above it can keep it out of a cell's search.
+bool boxHasNaN(const float* box) {
+    return std::isnan(box[0]) || std::isnan(box[1]) || std::isnan(box[2]) || std::isnan(box[3]);
+}
+
+// Squared distances from a point, and from a tile's box, to a box: exactly the sums whose square
+// roots boxDistance would compare.
+float boxDistance2(const float* box, float px, float py) {
+    const float dx = std::max({px - box[2], box[0] - px, 0.0f});
+    const float dy = std::max({py - box[3], box[1] - py, 0.0f});
+    return dx * dx + dy * dy;
+}
+float boxToBox2(const float* box, const float* tile) {
+    const float dx = std::max({tile[0] - box[2], box[0] - tile[2], 0.0f});
+    const float dy = std::max({tile[1] - box[3], box[1] - tile[3], 0.0f});
+    return dx * dx + dy * dy;
+}
+
+// The largest float t with sqrt(t) <= g, so that sqrt(x) > g exactly when x > t for every float x
+// (sqrt is correctly rounded and never decreasing): the box tests compare squares without a square
+// root per box and still decide as the distances would.
+float sqrtBound(float g) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    if (std::isnan(g) || g == kInf) return kInf;  // no square root is greater
+    if (g < 0.0f) return -1.0f;                     // every one is (sums of squares are >= 0)
+    float t = std::min(g * g, std::numeric_limits<float>::max());
+    while (t > 0.0f && std::sqrt(t) > g) t = std::nextafter(t, 0.0f);
+    for (;;) {
+        const float up = std::nextafter(t, kInf);
+        if (!(std::sqrt(up) <= g)) return t;
+        t = up;
+    }
+}
+
 struct GridJob {
     const std::vector<CellPrim>* prims;
     const BoxTree* tree;
     const std::vector<float>* halfWidth;
+    // Per local primitive: its leaf, and per node its parent (-1 at the root); only walked for
+    // primitives whose box has a NaN.
+    const std::vector<int32_t>* leafOf;
+    const std::vector<int32_t>* parentOf;
+    const std::vector<uint8_t>* nanBox;
     GridShape shape;
     float reach;
     int32_t firstIndex;
@@ -39,48 +89,68 @@ struct GridJob {
     std::atomic<int64_t>* entryBudget;
 };
 
-// Result of one band of rows, written only by the thread that runs it.
-struct GridBand {
-    int32_t row0 = 0, row1 = 0;     // rows row0 .. row1 - 1
-    std::vector<int32_t> cells;     // first entry (band-local), entry count; per cell
-    std::vector<int32_t> entries;   // primitive indices in the whole list
-    std::vector<float> alongMin, alongMax, acrossMin, acrossMax;
-    bool failed = false;  // out of memory, or the entry budget ran out: the grid is declined
-};
+using Found = GridBand::Found;
 
-struct Found {
-    int32_t local;
-    float d;
-};
-
+// The cells of one band of rows. A cell lists every primitive of the run that passes its box test
+// and lies within g = f + reach of the cell centre, in the order of a depth-first walk of the box
+// tree (right child first), f being the distance to the hint. The walk from the root for every
+// cell is replaced, wherever it can be, by a walk over the shorter candidate list of the cell's
+// tile: every primitive that can pass a cell's box test lies within g of the tile's box, so the
+// tile's list gathered with a bound G >= g holds all of them, in the walk's order. A cell whose g
+// exceeds its tile's G gathers the list again with its own (one whose g is not a number walks the
+// tree itself). Both give the same list bit for bit.
 void runBand(const GridJob& job, GridBand& band) {
     const std::vector<CellPrim>& prims = *job.prims;
     const std::vector<BoxNode>& nodes = job.tree->nodes;
     const std::vector<int32_t>& order = job.tree->order;
     const std::vector<float>& hw = *job.halfWidth;
+    const std::vector<int32_t>& leafOf = *job.leafOf;
+    const std::vector<int32_t>& parentOf = *job.parentOf;
+    const std::vector<uint8_t>& nanBox = *job.nanBox;
     const int32_t n = int32_t(prims.size());
     const GridShape& sh = job.shape;
 
     band.cells.assign(size_t(band.row1 - band.row0) * size_t(sh.columns) * 2, 0);
     band.entries.clear();
+    band.failed = false;
     band.alongMin.assign(size_t(n), kFar);
     band.alongMax.assign(size_t(n), -kFar);
     band.acrossMin.assign(size_t(n), kFar);
     band.acrossMax.assign(size_t(n), -kFar);
 
-    std::vector<Found> found;
-    found.reserve(64);
+    auto centreX = [&](int32_t c) { return sh.originX + (float(c) + 0.5f) * sh.cellSize; };
+    auto centreY = [&](int32_t r) { return sh.originY + (float(r) + 0.5f) * sh.cellSize; };
+
+    // Tiles of the current tile row: gathered on first use, with the bound of the cell that asked.
+    const int32_t tileCols = (sh.columns + kTileCells - 1) / kTileCells;
+    band.tileBegin.assign(size_t(tileCols), 0);
+    band.tileEnd.assign(size_t(tileCols), -1);
+    band.tileBound.assign(size_t(tileCols), 0.0f);
+    std::vector<int32_t>& tileBegin = band.tileBegin;
+    std::vector<int32_t>& tileEnd = band.tileEnd;
+    std::vector<float>& tileBound = band.tileBound;
+    std::vector<int32_t>& tileLocal = band.tileLocal;
+    std::vector<float>& tileDist2 = band.tileDist2;
+    const float slack = sh.cellSize * kTileSlackCells + 0.01f;
+
+    std::vector<Found>& found = band.found;
     int32_t stack[kStackDepth];
     int32_t hint = -1;
     int32_t rowStartHint = -1;
     size_t cellOut = 0;
 
     for (int32_t r = band.row0; r < band.row1; ++r) {
+        const int32_t tileRow0 = band.row0 + (r - band.row0) / kTileCells * kTileCells;
+        if (r == tileRow0) {
+            std::fill(tileEnd.begin(), tileEnd.end(), -1);
+            tileLocal.clear();
+            tileDist2.clear();
+        }
         const size_t entriesBefore = band.entries.size();
         for (int32_t c = 0; c < sh.columns; ++c) {
             if (c == 0 && r > band.row0) hint = rowStartHint;
-            const float px = sh.originX + (float(c) + 0.5f) * sh.cellSize;
-            const float py = sh.originY + (float(r) + 0.5f) * sh.cellSize;
+            const float px = centreX(c);
+            const float py = centreY(r);
 
             float f;
             if (hint >= 0) {
@@ -91,24 +161,75 @@ void runBand(const GridJob& job, GridBand& band) {
             }
             const float g = f + job.reach;
 
-            found.clear();
-            int32_t top = 0;
-            stack[top++] = 0;
-            while (top > 0) {
-                const BoxNode& node = nodes[size_t(stack[--top])];
-                if (boxDistance(&node.minX, px, py) > g) continue;
-                if (node.left >= 0) {
-                    if (top + 2 > kStackDepth) continue;  // cannot happen with a balanced tree
-                    stack[top++] = node.left;
-                    stack[top++] = node.right;
-                    continue;
+            const size_t tc = size_t(c / kTileCells);
+            if (tileEnd[tc] < 0 || !(g <= tileBound[tc])) {
+                // The tile's box over its cell centres; the walk keeps what may be within G of it.
+                const int32_t c0 = int32_t(tc) * kTileCells;
+                const int32_t c1 = std::min(c0 + kTileCells, sh.columns) - 1;
+                const int32_t r1 = std::min(tileRow0 + kTileCells, band.row1) - 1;
+                const float tile[4] = {centreX(c0), centreY(tileRow0), centreX(c1), centreY(r1)};
+                const float G = g + slack;
+                const float bound2 = sqrtBound(G);
+                tileBound[tc] = G;
+                tileBegin[tc] = int32_t(tileLocal.size());
+                int32_t top = 0;
+                stack[top++] = 0;
+                while (top > 0) {
+                    const BoxNode& node = nodes[size_t(stack[--top])];
+                    if (boxToBox2(&node.minX, tile) > bound2) continue;
+                    if (node.left >= 0) {
+                        if (top + 2 > kStackDepth) continue;  // as in the cell's own walk
+                        stack[top++] = node.left;
+                        stack[top++] = node.right;
+                        continue;
+                    }
+                    for (int32_t k = node.first; k < node.first + node.count; ++k) {
+                        const int32_t local = order[size_t(k)];
+                        const float d = boxToBox2(prims[size_t(local)].box, tile);
+                        if (d > bound2) continue;
+                        tileLocal.push_back(local);
+                        tileDist2.push_back(d);
+                    }
                 }
-                for (int32_t k = node.first; k < node.first + node.count; ++k) {
-                    const int32_t local = order[size_t(k)];
+                tileEnd[tc] = int32_t(tileLocal.size());
+            }
+
+            found.clear();
+            if (g <= tileBound[tc]) {
+                const float g2 = sqrtBound(g);
+                for (int32_t j = tileBegin[tc]; j < tileEnd[tc]; ++j) {
+                    if (tileDist2[size_t(j)] > g2) continue;
+                    const int32_t local = tileLocal[size_t(j)];
                     const CellPrim& p = prims[size_t(local)];
-                    if (boxDistance(p.box, px, py) > g) continue;
+                    if (boxDistance2(p.box, px, py) > g2) continue;
+                    if (nanBox[size_t(local)]) {
+                        bool reached = true;
+                        for (int32_t at = leafOf[size_t(local)]; at >= 0 && reached; at = parentOf[size_t(at)])
+                            reached = !(boxDistance(&nodes[size_t(at)].minX, px, py) > g);
+                        if (!reached) continue;
+                    }
                     const float d = primDistance(p, px, py);
                     if (d <= g) found.push_back({local, d});
+                }
+            } else {
+                int32_t top = 0;
+                stack[top++] = 0;
+                while (top > 0) {
+                    const BoxNode& node = nodes[size_t(stack[--top])];
+                    if (boxDistance(&node.minX, px, py) > g) continue;
+                    if (node.left >= 0) {
+                        if (top + 2 > kStackDepth) continue;  // cannot happen with a balanced tree
+                        stack[top++] = node.left;
+                        stack[top++] = node.right;
+                        continue;
+                    }
+                    for (int32_t k = node.first; k < node.first + node.count; ++k) {
+                        const int32_t local = order[size_t(k)];
+                        const CellPrim& p = prims[size_t(local)];
+                        if (boxDistance(p.box, px, py) > g) continue;
+                        const float d = primDistance(p, px, py);
+                        if (d <= g) found.push_back({local, d});
+                    }
                 }
             }
 
@@ -257,6 +378,16 @@ int32_t gridThreadCount(int64_t cells, int32_t rows, int32_t pinned) {
 bool buildCellGrid(const std::vector<CellPrim>& prims, const QuadBox* quads, int32_t firstIndex,
                    int32_t threads, std::vector<float>& cellTable, std::vector<float>& listTable,
                    CellGridResult& out) {
+    CellGridScratch scratch;
+    scratch.prims = prims;
+    if (!buildCellGrid(scratch, quads, firstIndex, threads, cellTable, listTable)) return false;
+    out = std::move(scratch.result);
+    return true;
+}
+
+bool buildCellGrid(CellGridScratch& scratch, const QuadBox* quads, int32_t firstIndex, int32_t threads,
+                   std::vector<float>& cellTable, std::vector<float>& listTable) {
+    const std::vector<CellPrim>& prims = scratch.prims;
     const int32_t n = int32_t(prims.size());
     if (n < 1) return false;
 
@@ -280,19 +411,38 @@ bool buildCellGrid(const std::vector<CellPrim>& prims, const QuadBox* quads, int
     if (!gridShapeFor(minX, minY, maxX, maxY, kMaxGridCells - cellsBefore, shape)) return false;
     const int64_t cells = int64_t(shape.columns) * shape.rows;
 
-    BoxTree tree;
+    BoxTree& tree = scratch.tree;
     tree.build(prims);
-    std::vector<float> halfWidth(static_cast<size_t>(n));
+    std::vector<float>& halfWidth = scratch.halfWidth;
+    halfWidth.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         const CellPrim& p = prims[size_t(i)];
         halfWidth[size_t(i)] = 0.5f * shape.cellSize * (std::fabs(p.dir[0]) + std::fabs(p.dir[1]));
     }
+    std::vector<int32_t>& parentOf = scratch.parentOf;
+    std::vector<int32_t>& leafOf = scratch.leafOf;
+    std::vector<uint8_t>& nanBox = scratch.nanBox;
+    parentOf.assign(tree.nodes.size(), -1);
+    leafOf.assign(size_t(n), -1);
+    nanBox.resize(size_t(n));
+    for (size_t i = 0; i < tree.nodes.size(); ++i) {
+        const BoxNode& node = tree.nodes[i];
+        if (node.left >= 0) {
+            parentOf[size_t(node.left)] = int32_t(i);
+            parentOf[size_t(node.right)] = int32_t(i);
+        } else {
+            for (int32_t k = node.first; k < node.first + node.count; ++k)
+                leafOf[size_t(tree.order[size_t(k)])] = int32_t(i);
+        }
+    }
+    for (int32_t i = 0; i < n; ++i) nanBox[size_t(i)] = boxHasNaN(prims[size_t(i)].box) ? 1 : 0;
     std::atomic<int64_t> entryBudget{kMaxGridListEntries - int64_t(listTable.size())};
-    const GridJob job{&prims, &tree, &halfWidth, shape,
+    const GridJob job{&prims, &tree, &halfWidth, &leafOf, &parentOf, &nanBox, shape,
                       shape.cellSize * kHalfDiagonal * 2.0f + kReachMargin, firstIndex, &entryBudget};
 
     const int32_t T = gridThreadCount(cells, shape.rows, threads);
-    std::vector<GridBand> bands(static_cast<size_t>(T));
+    std::vector<GridBand>& bands = scratch.bands;
+    if (bands.size() < size_t(T)) bands.resize(size_t(T));
     for (int32_t t = 0; t < T; ++t) {
         bands[size_t(t)].row0 = int32_t(int64_t(shape.rows) * t / T);
         bands[size_t(t)].row1 = int32_t(int64_t(shape.rows) * (t + 1) / T);
@@ -312,13 +462,14 @@ bool buildCellGrid(const std::vector<CellPrim>& prims, const QuadBox* quads, int
         runBandCaught(job, bands[0]);
         for (std::thread& w : workers) w.join();
     }
-    for (const GridBand& b : bands)
-        if (b.failed) return false;
+    for (int32_t t = 0; t < T; ++t)
+        if (bands[size_t(t)].failed) return false;
 
     int64_t entries = int64_t(listTable.size());
-    for (const GridBand& b : bands) entries += int64_t(b.entries.size());
+    for (int32_t t = 0; t < T; ++t) entries += int64_t(bands[size_t(t)].entries.size());
     if (entries > kMaxGridListEntries) return false;
 
+    CellGridResult& out = scratch.result;
     cellTable.resize(size_t(cellsBefore + cells) * 2, 0.0f);
     out.shape = shape;
     out.firstCell = int32_t(cellsBefore);
@@ -326,7 +477,8 @@ bool buildCellGrid(const std::vector<CellPrim>& prims, const QuadBox* quads, int
     out.alongMax.assign(size_t(n), -kFar);
     out.acrossMin.assign(size_t(n), kFar);
     out.acrossMax.assign(size_t(n), -kFar);
-    for (const GridBand& b : bands) {
+    for (int32_t t = 0; t < T; ++t) {
+        const GridBand& b = bands[size_t(t)];
         const size_t base = size_t(cellsBefore + int64_t(b.row0) * shape.columns) * 2;
         const int32_t offset = int32_t(listTable.size());
         for (size_t i = 0; i < b.cells.size(); i += 2) {

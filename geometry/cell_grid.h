@@ -79,6 +79,37 @@ struct CellGridResult {
     std::vector<float> alongMin, alongMax, acrossMin, acrossMax;
 };
 
+// Result of one band of rows of a grid, written only by the thread that runs it, with the
+// working lists of its cell searches.
+struct GridBand {
+    int32_t row0 = 0, row1 = 0;     // rows row0 .. row1 - 1
+    std::vector<int32_t> cells;     // first entry (band-local), entry count; per cell
+    std::vector<int32_t> entries;   // primitive indices in the whole list
+    std::vector<float> alongMin, alongMax, acrossMin, acrossMax;
+    bool failed = false;  // out of memory, or the entry budget ran out: the grid is declined
+    // Candidate lists of the tiles of the current tile row (cell_grid.cpp).
+    std::vector<int32_t> tileBegin, tileEnd, tileLocal;
+    std::vector<float> tileBound, tileDist2;  // bound (px), squared distance to the tile (px²)
+    struct Found {
+        int32_t local;
+        float d;
+    };
+    std::vector<Found> found;
+};
+
+// Working memory of grid builds. Kept by the caller from one layout to the next, so that a
+// rebuild of the same unit (an animated reach or corner radius) neither allocates nor touches
+// fresh pages once its largest grid has been built.
+struct CellGridScratch {
+    std::vector<CellPrim> prims;  // filled by the caller: the run, in run order
+    BoxTree tree;
+    std::vector<float> halfWidth;
+    std::vector<int32_t> leafOf, parentOf;
+    std::vector<uint8_t> nanBox;
+    std::vector<GridBand> bands;
+    CellGridResult result;
+};
+
 // Builds the grid of one run (prims in run order; quads in the same order; firstIndex = list
 // index of the run's first primitive). Appends its cells to cellTable (2 floats each: first
 // entry, entry count) and its entries to listTable (primitive indices in the whole list).
@@ -87,5 +118,9 @@ struct CellGridResult {
 bool buildCellGrid(const std::vector<CellPrim>& prims, const QuadBox* quads, int32_t firstIndex,
                    int32_t threads, std::vector<float>& cellTable, std::vector<float>& listTable,
                    CellGridResult& out);
+// The same with the working memory of earlier builds: the run is scratch.prims and the result
+// is left in scratch.result.
+bool buildCellGrid(CellGridScratch& scratch, const QuadBox* quads, int32_t firstIndex, int32_t threads,
+                   std::vector<float>& cellTable, std::vector<float>& listTable);
 
 }  // namespace fx

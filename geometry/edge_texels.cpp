@@ -9,13 +9,18 @@
 
 namespace fx {
 
-int32_t SliceGeom::fillEdgeTexels(const GeomRequest& request, std::vector<float>& texels) const {
+int32_t SliceGeom::fillEdgeTexels(const GeomRequest& request, std::vector<float>& texels) {
     texels.assign(size_t(kEdgeTexFloats), 0.0f);
     const int32_t n = std::min<int32_t>(int32_t(primitives.size()), kMaxPrimitives);
 
-    std::vector<float> len(static_cast<size_t>(n));
-    std::vector<int32_t> side(static_cast<size_t>(n)), ringFirst(static_cast<size_t>(n)),
-        ringOf(static_cast<size_t>(n), -1);
+    std::vector<float>& len = edgeScratch.len;
+    std::vector<int32_t>& side = edgeScratch.side;
+    std::vector<int32_t>& ringFirst = edgeScratch.ringFirst;
+    std::vector<int32_t>& ringOf = edgeScratch.ringOf;
+    len.resize(size_t(n));
+    side.resize(size_t(n));
+    ringFirst.resize(size_t(n));
+    ringOf.assign(size_t(n), -1);
     for (int32_t i = 0; i < n; ++i) {
         const EdgePrim& p = primitives[size_t(i)];
         len[size_t(i)] = p.len;
@@ -23,7 +28,7 @@ int32_t SliceGeom::fillEdgeTexels(const GeomRequest& request, std::vector<float>
         ringFirst[size_t(i)] = p.ringFirst;
         if (size_t(i) < primitiveRing.size()) ringOf[size_t(i)] = primitiveRing[size_t(i)];
     }
-    PatternFit fit;
+    PatternFit& fit = edgeScratch.fit;
     fitPattern(ringSideLengths, len.data(), side.data(), ringOf.data(), ringFirst.data(), n,
                request.period, request.fit, fit);
 

@@ -10,7 +10,9 @@
 namespace fx {
 
 void SliceGeom::writeEdges(const GeomRequest& request) {
-    std::vector<float> texels;
+    // Kept between writes: a moving "Spacing" rewrites 2 MiB on every frame, and a fresh buffer
+    // would be allocated and its pages faulted in each time.
+    std::vector<float>& texels = edgeTexels;
     const int32_t rows = fillEdgeTexels(request, texels);
     if (edgeTex.id == 0) return;
     // Only the rows holding primitives go up; no shader index reaches the rows beyond them.
@@ -33,7 +35,10 @@ bool SliceGeom::uploadGrid() {
 
     const int64_t cells = int64_t(cellTable.size() / 2);
     const int32_t cellRows = rows2048(cells);
-    std::vector<float> cellData(size_t(cellRows) * kCellTexWidth * 2, 0.0f);
+    // One kept buffer for both uploads, so that a layout after a reach change does not allocate
+    // megabytes for them on every frame.
+    std::vector<float>& cellData = gridTexels;
+    cellData.assign(size_t(cellRows) * kCellTexWidth * 2, 0.0f);
     std::copy(cellTable.begin(), cellTable.end(), cellData.begin());
     made = cellTex.create(kCellTexWidth, cellRows, GL_RG32F, GL_NEAREST, GL_CLAMP_TO_EDGE, cellData.data(), GL_RG,
                           GL_FLOAT) &&
@@ -41,7 +46,8 @@ bool SliceGeom::uploadGrid() {
     gl.bindTexture(GL_TEXTURE_2D, 0);
 
     const int32_t listRows = rows2048(int64_t(listTable.size()));
-    std::vector<float> listData(size_t(listRows) * kListTexWidth, 0.0f);
+    std::vector<float>& listData = gridTexels;
+    listData.assign(size_t(listRows) * kListTexWidth, 0.0f);
     std::copy(listTable.begin(), listTable.end(), listData.begin());
     made = listTex.create(kListTexWidth, listRows, GL_R32F, GL_NEAREST, GL_CLAMP_TO_EDGE, listData.data(), GL_RED,
                           GL_FLOAT) &&

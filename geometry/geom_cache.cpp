@@ -108,6 +108,9 @@ void SliceGeom::releaseGL() {
     primitives.clear();
     units.clear();
     primitiveCount = 0;
+    // The texel buffers only serve uploads: without a GL side their memory goes back.
+    std::vector<float>().swap(edgeTexels);
+    std::vector<float>().swap(gridTexels);
 }
 
 }  // namespace fx

@@ -31,6 +31,11 @@ float sideRate(float sideLen, float ringLen, float P, int32_t fit) {
 
 RingFit fitRing(const std::vector<float>& sideLens, float P, int32_t fit) {
     RingFit r;
+    fitRingInto(sideLens, P, fit, r);
+    return r;
+}
+
+void fitRingInto(const std::vector<float>& sideLens, float P, int32_t fit, RingFit& r) {
     float L = 0.0f;
     for (float l : sideLens) L += l;
     r.rates.resize(sideLens.size());
@@ -41,17 +46,17 @@ RingFit fitRing(const std::vector<float>& sideLens, float P, int32_t fit) {
     }
     if (fit != kFitOff) N = std::fmax(std::floor(N + 0.5f), 1.0f);
     r.N = N;
-    return r;
 }
 
 void fitPattern(const std::vector<std::vector<float>>& ringSideLens, const float* len,
                 const int32_t* side, const int32_t* ringOf, const int32_t* ringFirst, int32_t count,
                 float period, int32_t fit, PatternFit& out) {
     const float P = effectivePeriod(period);
-    std::vector<RingFit> rings(ringSideLens.size());
+    std::vector<RingFit>& rings = out.rings;
+    if (rings.size() < ringSideLens.size()) rings.resize(ringSideLens.size());
     out.ringN.assign(ringSideLens.size(), 0.0f);
     for (size_t r = 0; r < ringSideLens.size(); ++r) {
-        rings[r] = fitRing(ringSideLens[r], P, fit);
+        fitRingInto(ringSideLens[r], P, fit, rings[r]);
         out.ringN[r] = rings[r].N;
     }
     const size_t n = count > 0 ? size_t(count) : 0;
@@ -60,7 +65,7 @@ void fitPattern(const std::vector<std::vector<float>>& ringSideLens, const float
     for (size_t i = 0; i < n; ++i) {
         float rate = 0.0f;
         const int32_t r = ringOf[i];
-        if (r >= 0 && size_t(r) < rings.size()) {
+        if (r >= 0 && size_t(r) < ringSideLens.size()) {
             const std::vector<float>& rates = rings[size_t(r)].rates;
             if (side[i] >= 0 && size_t(side[i]) < rates.size()) rate = rates[size_t(side[i])];
         }

@@ -29,15 +29,20 @@ struct RingFit {
     float N = 0.0f;            // periods of the whole ring
 };
 RingFit fitRing(const std::vector<float>& sideLens, float P, int32_t fit);
+// The same into a record that keeps its rates' storage from an earlier fit.
+void fitRingInto(const std::vector<float>& sideLens, float P, int32_t fit, RingFit& out);
 
 // Per-primitive fit over the whole primitive list, in list order. Inputs are plain arrays so that
 // the arithmetic can be checked apart from the primitive record:
 //   len[i], side[i], ringOf[i] (ring number), ringFirst[i] (list index of the ring's first primitive).
 // A primitive whose ring or side names nothing carries 0 periods.
+// Refitting into the same record allocates nothing once it has held as many rings, sides and
+// primitives: a moving "Spacing" refits on every frame.
 struct PatternFit {
     std::vector<float> ringN;         // per ring
     std::vector<float> countAtStart;  // per primitive: pattern number at its start point a
     std::vector<float> count;         // per primitive: periods it carries
+    std::vector<RingFit> rings;       // per ring: its rates, kept for the next fit
 };
 void fitPattern(const std::vector<std::vector<float>>& ringSideLens, const float* len,
                 const int32_t* side, const int32_t* ringOf, const int32_t* ringFirst, int32_t count,

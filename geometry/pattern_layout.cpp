@@ -51,6 +51,10 @@ bool meets(const Box& x, const Box& y) {
     return x.minX <= y.maxX && y.minX <= x.maxX && x.minY <= y.maxY && y.minY <= x.maxY;
 }
 
+// Runs of at most this many primitives (a slice, a grid cell) are searched pair by pair: filing
+// them into buckets costs more than it saves.
+constexpr int32_t kSmallRun = 32;
+
 // Side of the buckets that sort a run's chord boxes by place, px: about the size of a search box
 // (candidate radius plus the 64 px slack), so that a search visits a few buckets.
 constexpr float kBucketSize = 128.0f;
@@ -242,9 +246,9 @@ void SliceGeom::layoutBands(float ri, float ro) {
         int32_t last = first + 1;
         while (last < n && primitives[size_t(last)].unit == unit) ++last;
 
-        const bool bucketed = buckets.build(boxes, first, last);
-        bool complex = false;
-        for (int32_t s = first; s < last; ++s) {
+        const bool bucketed = last - first > kSmallRun && buckets.build(boxes, first, last);
+        // Candidates of s, nearest first; answers whether s has more than the shader's bound.
+        auto listCandidates = [&](int32_t s) {
             const EdgePrim& ps = primitives[size_t(s)];
             const float R = candidateRadius(ps, reach[size_t(s)], ro);
             const float grow = ps.bulge + R + kSearchSlack;
@@ -267,17 +271,22 @@ void SliceGeom::layoutBands(float ri, float ro) {
             } else {
                 for (int32_t w = first; w < last; ++w) consider(w);
             }
-            if (found.size() > size_t(kMaxNeighbours)) complex = true;
             // Only the nearest 32 are ever used; the rest need no order.
             const size_t keep = std::min(found.size(), size_t(kMaxNeighbours));
             std::partial_sort(found.begin(), found.begin() + std::ptrdiff_t(keep), found.end(), nearerFirst);
             int32_t* list = &neighbours[size_t(s) * kMaxNeighbours];
             for (size_t k = 0; k < keep; ++k) list[k] = found[k].index;
             neighbourCount[size_t(s)] = int32_t(keep);
+            return found.size() > size_t(kMaxNeighbours);
+        };
+        int32_t s = first;
+        bool complex = false;
+        while (s < last && !complex) complex = listCandidates(s++);
+        // A built grid replaces every neighbour list of the run (gridUnit empties them), so the
+        // lists of the primitives after the first busy one are only needed when it declines.
+        if (complex && !gridUnit(first, last, quadBoxes)) {
+            while (s < last) listCandidates(s++);
         }
-        // A built grid replaces the run's neighbour lists (gridUnit empties them); a declined one
-        // leaves the 32 nearest candidates in place.
-        if (complex) gridUnit(first, last, quadBoxes);
         first = last;
     }
 

@@ -8,6 +8,7 @@
 
 #include "geometry/edge_prim.h"
 #include "geometry/geom_request.h"
+#include "geometry/pattern_fit.h"
 #include "geometry/cell_grid.h"
 #include "geometry/quad_box.h"
 #include "gl/gl_instance_buffer.h"
@@ -47,7 +48,9 @@ public:
     bool gridUnit(int32_t first, int32_t last, std::vector<QuadBox>& boxes);
     // Pattern fit and the 64 floats of every primitive (edge texture layout, geometry/edge_texels.h)
     // into texels, resized to the whole texture and zeroed first. Answers the rows to upload.
-    int32_t fillEdgeTexels(const GeomRequest& request, std::vector<float>& texels) const;
+    // Works in edgeScratch: with a texel buffer kept by the caller it allocates nothing once it has
+    // seen as many primitives and rings.
+    int32_t fillEdgeTexels(const GeomRequest& request, std::vector<float>& texels);
 
     // GL side, on the host's GL thread with the context current.
     // Makes the band buffer and the edge texture; false when GL could not make either (the caller
@@ -100,6 +103,19 @@ public:
     GlInstanceBuffer bandBuffer;  // band vertex array and its instance buffer
     int32_t renderW = 0;          // viewW of the last update that got past its checks
     int32_t renderH = 0;          // viewH of the same update
+
+    // Working memory of the layout and the edge stage, kept between runs so that an animated
+    // parameter that reruns them neither allocates nor touches fresh pages (pattern_layout.cpp,
+    // cell_grid.h, edge_texels.cpp).
+    CellGridScratch gridScratch;
+    struct EdgeScratch {
+        std::vector<float> len;
+        std::vector<int32_t> side, ringFirst, ringOf;
+        PatternFit fit;
+    };
+    EdgeScratch edgeScratch;
+    std::vector<float> edgeTexels;  // writeEdges' texel data, the whole edge texture
+    std::vector<float> gridTexels;  // uploadGrid's cell and list texture data, one after the other
 
     // Worker threads for large grids: 0 takes the hardware's count; tests and benchmarks pin it.
     int32_t gridThreads = 0;

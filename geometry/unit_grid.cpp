@@ -20,7 +20,8 @@ bool SliceGeom::gridUnit(int32_t first, int32_t last, std::vector<QuadBox>& boxe
     const int32_t u = primitives[size_t(first)].unit;
     if (u < 0 || u >= kMaxGridUnits) return false;
 
-    std::vector<CellPrim> prims(static_cast<size_t>(n));
+    std::vector<CellPrim>& prims = gridScratch.prims;
+    prims.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         const EdgePrim& e = primitives[size_t(first + i)];
         CellPrim& c = prims[size_t(i)];
@@ -46,9 +47,9 @@ bool SliceGeom::gridUnit(int32_t first, int32_t last, std::vector<QuadBox>& boxe
         c.box[3] = std::max(e.a.y, e.b.y) + e.bulge;
     }
 
-    CellGridResult grid;
-    if (!buildCellGrid(prims, &boxes[size_t(first)], first, gridThreads, cellTable, listTable, grid))
+    if (!buildCellGrid(gridScratch, &boxes[size_t(first)], first, gridThreads, cellTable, listTable))
         return false;
+    const CellGridResult& grid = gridScratch.result;
     gridUnits += 1;
     gridCells += grid.shape.columns * grid.shape.rows;
 

@@ -28,10 +28,23 @@ def main(folder):
         for name, r in rb.items():
             print(f"  {name:44s} cpu {ms(r, 'cpu_time'):9.3f}  wall {ms(r, 'real_time'):9.3f}"
                   f"  prims {r.get('primitives', 0):6.0f}  cells {r.get('gridCells', 0):6.0f}")
+        print("\n2. Stages alone, ms CPU; target layout <= 4, edges <= 1 at 8192 primitives and no allocation")
+        for name, r in rb.items():
+            if name.startswith(("BM_LayoutStage", "BM_EdgeStage")):
+                print(f"  {name:28s} {r.get('label', ''):26s} cpu {ms(r, 'cpu_time'):8.3f}"
+                      f"  allocs {r.get('allocs', 0):6.1f}")
         a = rb.get("BM_InsideReach_UnitAtLimit/0")
         b = rb.get("BM_InsideReach_UnitAtLimit/1")
         if a and b:
             print(f"  inside reach, all pairs / point tree: {ms(a, 'cpu_time') / ms(b, 'cpu_time'):.1f}x")
+
+    an = load(folder, "animated_bench")
+    if an:
+        print("\n2. Animated parameters, 240 frames, ms per frame; target worst <= 16.7")
+        for name, r in an.items():
+            print(f"  {name:34s} {r.get('label', ''):26s} worst cpu {r['worstCpuMs']:7.2f}  p99 {r['p99CpuMs']:7.2f}"
+                  f"  worst process {r['worstProcMs']:7.2f}  worst wall {r['worstWallMs']:8.2f}"
+                  f"  allocs {r['allocs']:7.1f}")
 
     ef = load(folder, "effect_frame_bench")
     if ef:
