@@ -117,9 +117,10 @@ TEST(WindowsPackage, HoldsTheDllTheGuideAndThePresets) {
     EXPECT_NE(packed.find(utf16("FileVersion")), std::string::npos);
     EXPECT_NE(packed.find(utf16(std::string("ProductVersion") + '\0' + BEADRUN_VERSION)), std::string::npos);
 
-    // Loaded as a Windows host does, under Wine, when it and the cross-built fxhost-info are here.
+    // Loaded as a Windows host does, under Wine, when it and the cross-built fxhost-info are here
+    // (Debian's wine64 keeps its loader off the PATH; scripts/wine-run.sh looks in the same places).
     const fs::path infoExe = dll.parent_path() / "fxhost-info.exe";
-    if (!fs::is_regular_file(infoExe) || !succeeded(run("command -v wine64 || command -v wine"))) {
+    if (!fs::is_regular_file(infoExe) || !succeeded(run("command -v wine64 || command -v /usr/lib/wine/wine64 || command -v wine"))) {
         if (ciMode()) FAIL() << "no Wine or no " << infoExe;
         GTEST_SKIP() << "no Wine or no " << infoExe << ": the DLL was not loaded";
     }
