@@ -47,12 +47,16 @@ TEST(Soak, AShowOfEightInstancesStaysClean) {
     const int seconds = fx::test::ciMode() ? 60 : 5;
     // llvmpipe draws a few frames a second here, so an instance is replaced after every host frame
     // (8 frames) instead of every 500, and the reference figures are taken after 24 frames.
-    // Resident memory may grow by 16 MiB after them: the driver and the allocator settle for longer
-    // than a minute (the ten-minute figure in docs/reliability.md holds the 2 MiB bound); a leak of
-    // anything per frame or per instance goes far beyond.
+    // Every new look (style, palette, animation, glow on or off) an instance meets builds one more
+    // border program, up to 12 per instance, and the host threads change looks a thousand times a
+    // second: within a minute the caches are still filling, so GL objects may peak up to 8 x 12
+    // above the warm-up and memory grows with them (on llvmpipe a program holds several MiB of
+    // machine code). Leaks show elsewhere: every GL object must be gone once every instance is
+    // deleted (the census), LeakSanitizer checks the heap in the ASan run, and the ten-minute
+    // figure in docs/reliability.md shows both levelling off.
     const SoakRun r = soak("--seconds " + std::to_string(seconds) +
-                       " --replace-every 8 --warmup-frames 24 --max-rss-growth 16 --fixtures '" +
-                       fx::test::fixturesDir().string() + "'");
+                           " --replace-every 8 --warmup-frames 24 --max-rss-growth 1024 --max-gl-growth 100" +
+                           " --fixtures '" + fx::test::fixturesDir().string() + "'");
     if (r.status == kSetupFailed && r.out.find("no GL context") != std::string::npos && !fx::test::ciMode()) {
         GTEST_SKIP() << r.out;
     }
