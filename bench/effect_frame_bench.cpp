@@ -341,6 +341,7 @@ void BM_InvocationCost(benchmark::State& state) {
     if (std::string(v.name).rfind("specialised", 0) == 0) {
         // The program the effect draws with: specialised for the scene's style.
         h->beadrun()->specialisePrograms = true;
+        h->beadrun()->settleFrames = 1;
         h->frame();
         h->finish();
         for (auto _ : state) {
@@ -426,6 +427,8 @@ void BM_StyleSwitchFrame(benchmark::State& state) {
     InProcessHost* h = prepared(state, false, &scene);
     if (!h) return;
     h->beadrun()->specialisePrograms = state.range(0) != 0;
+    // Every switch builds at once, as a look that had settled would.
+    h->beadrun()->settleFrames = 1;
     int i = 0;
     for (auto _ : state) {
         h->plugin()->values[size_t(fx::kRowBorder)] = float(40 + (i++ % 16));

@@ -109,6 +109,13 @@ GlProgram& Beadrun::programFor(const ProgramKey& key) {
         }
         if (!slot || (slot->key.style >= 0 && (sp.key.style < 0 || sp.lastUse < slot->lastUse))) slot = &sp;
     }
+    if (key == pendingKey) {
+        ++pendingFrames;
+    } else {
+        pendingKey = key;
+        pendingFrames = 1;
+    }
+    if (pendingFrames < settleFrames) return borderProgram;
     slot->program.release();
     *slot = StyleProgram{};
     slot->key = key;

@@ -50,6 +50,15 @@ public:
     uint64_t programUses = 0;
     // False draws every frame with the general program (benchmarks compare the two).
     bool specialisePrograms = true;
+    // A look gets its program only once it has held for this many frames in a row. A parameter
+    // swept by an LFO, the audio or the beat can change the look every frame; building a program
+    // for each would stall every one of those frames (a build costs tens of ms on most drivers)
+    // and pile up compiled code, while the general program draws the same picture. Eight frames
+    // is about 130 ms at 60 fps: a look a VJ picks settles at once, a sweep never does.
+    static constexpr int32_t kSettleFrames = 8;
+    int32_t settleFrames = kSettleFrames;  // tests that compare programs frame by frame use 1
+    ProgramKey pendingKey;                 // the look that is settling
+    int32_t pendingFrames = 0;             // frames it has held so far
     // The program that draws with these values: its specialised program, or the general one.
     GlProgram& programFor(const ProgramKey& key);
     // Pattern shift in periods (-4096..4096), animation phase (< 4096), colour phase [0, 64).

@@ -325,6 +325,7 @@ TEST_F(BeadrunRender, SpecialisedProgramsDrawWhatTheGeneralProgramDraws) {
     };
     set(kRowSpeed, 1.5f);
     set(kRowBpmSync, 3);
+    effect->settleFrames = 1;  // each look's program at its first frame
     double t = 100.0;
     for (const auto& c : cases) {
         SCOPED_TRACE("style " + std::to_string(c.style) + ", palette " + std::to_string(c.palette) +
@@ -361,6 +362,33 @@ TEST_F(BeadrunRender, SpecialisedProgramsDrawWhatTheGeneralProgramDraws) {
     int kept = 0;
     for (const auto& sp : effect->stylePrograms) kept += sp.key.style >= 0 && sp.program.id != 0 ? 1 : 0;
     EXPECT_EQ(kept, int(Beadrun::kStylePrograms));
+}
+
+// A look swept every frame (an LFO on "Border") is drawn by the general program and builds
+// nothing; a look that holds gets its program once it has settled.
+TEST_F(BeadrunRender, OnlyALookThatHoldsGetsAProgramOfItsOwn) {
+    auto built = [&] {
+        int n = 0;
+        for (const auto& sp : effect->stylePrograms) n += sp.key.style >= 0 ? 1 : 0;
+        return n;
+    };
+    double t = 100.0;
+    for (int frame = 0; frame < 3 * Beadrun::kSettleFrames; ++frame) {
+        set(kRowBorder, float(frame % 5));
+        frameAt(t += 0.02);
+    }
+    EXPECT_EQ(built(), 0) << "a sweep builds no program";
+    set(kRowBorder, 7);
+    for (int frame = 1; frame < Beadrun::kSettleFrames; ++frame) frameAt(t += 0.02);
+    EXPECT_EQ(built(), 0) << "not settled yet";
+    frameAt(t += 0.02);
+    EXPECT_EQ(built(), 1);
+    // Back to a look with a program: used at once, nothing more is built.
+    set(kRowBorder, 3);
+    frameAt(t += 0.02);
+    set(kRowBorder, 7);
+    frameAt(t += 0.02);
+    EXPECT_EQ(built(), 1);
 }
 
 TEST(BeadrunColour, SixSectorHsvToRgb) {
