@@ -28,7 +28,9 @@ TEST_F(PluginGlCensusTest, CountsThePluginsObjectsAndNothingOfTheHosts) {
     ASSERT_TRUE(driver.instantiate(64, 48, &error)) << error;
     // The host's framebuffer, its colour texture and its input are made with the host's own calls.
     ASSERT_TRUE(driver.setInput(makeTestCard(64, 48)));
-    ASSERT_EQ(driver.frame(0.0, 120.0f, 0.0f), FF_SUCCESS);
+    // Past the frames a look holds before the effect builds its own program for it.
+    int f = 0;
+    for (; f < 16; ++f) ASSERT_EQ(driver.frame(f / 60.0, 120.0f, 0.0f), FF_SUCCESS);
     const GlCensusCounts first = glCensus();
     EXPECT_GT(first.lookups, 0);
     EXPECT_GT(alive(first, GlObjectKind::Texture), 0);
@@ -37,7 +39,7 @@ TEST_F(PluginGlCensusTest, CountsThePluginsObjectsAndNothingOfTheHosts) {
     EXPECT_EQ(first.aliveTotal(), first.created - first.deleted);
 
     // The steady frame makes nothing new.
-    for (int i = 1; i < 10; ++i) ASSERT_EQ(driver.frame(i / 60.0, 120.0f, 0.0f), FF_SUCCESS);
+    for (const int last = f + 10; f < last; ++f) ASSERT_EQ(driver.frame(f / 60.0, 120.0f, 0.0f), FF_SUCCESS);
     EXPECT_EQ(glCensus().created, first.created);
 
     // A host texture made and deleted on the same context between the plugin's calls is not counted.
