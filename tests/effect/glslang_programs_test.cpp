@@ -168,9 +168,14 @@ TEST_F(GlslangPrograms, EveryProgramThePluginBuildsPassesAsGlsl410Core) {
         auto effect = std::make_unique<Beadrun>();
         FFGLViewportStruct vp{0, 0, kW, kH};
         ASSERT_EQ(effect->initGL(&vp), FF_SUCCESS);
+        // Each look gets its own program at once, so that the one built for every style, palette,
+        // animation and glow on or off is seen too.
+        effect->settleFrames = 1;
         for (int style = 0; style < 64; ++style) {
             effect->values[kRowBorder] = float(style);
             effect->values[kRowColour] = float(style % 12);
+            effect->values[kRowAnimation] = float(style % 8);
+            effect->values[kRowGlow] = style % 2 ? 1.5f : 0.0f;
             effect->values[kRowFrameOnly] = float(style % 2);
             effect->values[kRowSlices] = float(style % 3);
             target.bind();
@@ -194,6 +199,8 @@ TEST_F(GlslangPrograms, EveryProgramThePluginBuildsPassesAsGlsl410Core) {
     }
     EXPECT_TRUE(sawCopy) << linked.size() << " programs linked";
     EXPECT_TRUE(sawBorder) << linked.size() << " programs linked";
+    // Besides those two, a program specialised for each of the 64 looks.
+    EXPECT_GE(linked.size(), 2u + 64u);
     for (size_t i = 0; i < linked.size(); ++i) {
         const Program& p = linked[i];
         ASSERT_EQ(p.stages.size(), 2u) << "program " << i;
