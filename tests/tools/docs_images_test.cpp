@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -20,11 +19,21 @@ namespace fs = std::filesystem;
 
 // Names of the pictures a Markdown text shows from docs/images ("images/x.png" in the guide,
 // "docs/images/x.png" in the README).
+// Parsed by hand: std::regex trips gcc 12's maybe-uninitialized warning inside <regex> at -O2.
 std::set<std::string> picturesShown(const std::string& markdown) {
     std::set<std::string> names;
-    static const std::regex image(R"(!\[[^\]]*\]\((?:docs/)?images/([^)\s]+)\))");
-    for (auto it = std::sregex_iterator(markdown.begin(), markdown.end(), image); it != std::sregex_iterator(); ++it)
-        names.insert((*it)[1].str());
+    for (size_t at = markdown.find("!["); at != std::string::npos; at = markdown.find("![", at + 2)) {
+        const size_t close = markdown.find("](", at + 2);
+        if (close == std::string::npos) break;
+        if (markdown.find_first_of("]\n", at + 2) != close) continue;  // not one alt text
+        size_t name = close + 2;
+        if (markdown.compare(name, 5, "docs/") == 0) name += 5;
+        if (markdown.compare(name, 7, "images/") != 0) continue;
+        name += 7;
+        const size_t end = markdown.find_first_of(") \t\n", name);
+        if (end == std::string::npos || markdown[end] != ')' || end == name) continue;
+        names.insert(markdown.substr(name, end - name));
+    }
     return names;
 }
 
@@ -64,17 +73,24 @@ TEST(UserGuide, ShowsCheckedInPicturesOnly) {
 TEST(UserGuide, NamesEveryHostParameter) {
     const std::string guide = readFile(sourceDir() / "docs" / "user-guide.md");
     const std::string table = run("'" + (binaryDir() / "fxhost-info").string() + "' '" + (binaryDir() / "Beadrun.so").string() + "'");
-    static const std::regex row(R"(^\s*(\d+) \| (.+?)\s+\|)");
     int parameters = 0;
     size_t start = 0;
     while (start < table.size()) {
         size_t end = table.find('\n', start);
         if (end == std::string::npos) end = table.size();
         const std::string line = table.substr(start, end - start);
-        std::smatch m;
-        if (std::regex_search(line, m, row)) {
-            ++parameters;
-            EXPECT_NE(guide.find("\"" + m[2].str() + "\""), std::string::npos) << m[2].str();
+        // A parameter row: blanks, its number, " | ", its name padded with blanks, " |".
+        const size_t i = line.find_first_not_of(" \t");
+        const size_t digits = i == std::string::npos ? i : line.find_first_not_of("0123456789", i);
+        if (digits != std::string::npos && digits > i && line.compare(digits, 3, " | ") == 0) {
+            const size_t nameStart = digits + 3;
+            const size_t bar = line.find('|', nameStart);
+            const size_t nameEnd = bar == std::string::npos ? bar : line.find_last_not_of(" \t", bar - 1);
+            if (bar != std::string::npos && nameEnd != std::string::npos && nameEnd >= nameStart && bar > nameEnd + 1) {
+                const std::string name = line.substr(nameStart, nameEnd + 1 - nameStart);
+                ++parameters;
+                EXPECT_NE(guide.find("\"" + name + "\""), std::string::npos) << name;
+            }
         }
         start = end + 1;
     }

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "beadrun_version.h"
@@ -49,11 +48,17 @@ std::string packCommand(const fs::path& dist, const std::string& which) {
 void checkGuide(const fs::path& folder) {
     const std::string html = readFile(folder / "user-guide.html");
     ASSERT_NE(html.find("<table>"), std::string::npos);
-    static const std::regex img(R"re(<img [^>]*src="([^"]+)")re");
+    // Parsed by hand: std::regex trips gcc 12's maybe-uninitialized warning inside <regex> at -O2.
     int pictures = 0;
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), img); it != std::sregex_iterator(); ++it) {
+    for (size_t at = html.find("<img "); at != std::string::npos; at = html.find("<img ", at + 5)) {
+        const size_t tagEnd = html.find('>', at);
+        const size_t src = html.find("src=\"", at);
+        if (src == std::string::npos || src > tagEnd) continue;
+        const size_t end = html.find('"', src + 5);
+        if (end == std::string::npos) break;
+        const std::string name = html.substr(src + 5, end - (src + 5));
         ++pictures;
-        EXPECT_TRUE(fs::is_regular_file(folder / (*it)[1].str())) << (*it)[1].str();
+        EXPECT_TRUE(fs::is_regular_file(folder / name)) << name;
     }
     EXPECT_GE(pictures, 10);
     for (const char* preset : {"four-screen-stage.xml", "building-facade.xml", "led-wall-strips.xml", "rotated-set.xml"})

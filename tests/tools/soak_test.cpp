@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 
 #include "tests/support/test_env.h"
@@ -34,9 +33,13 @@ SoakRun soak(const std::string& args) {
 }
 
 long long figure(const std::string& out, const std::string& line) {
-    std::smatch m;
-    if (!std::regex_search(out, m, std::regex("\n" + line + " +(\\d+)"))) return -1;
-    return std::stoll(m[1]);
+    // The report's lines: the name, blanks, the figure (parsed by hand: std::regex trips gcc 12's
+    // maybe-uninitialized warning inside <regex> at -O2).
+    const size_t at = out.find("\n" + line + " ");
+    if (at == std::string::npos) return -1;
+    const size_t digits = out.find_first_not_of(' ', at + 1 + line.size());
+    if (digits == std::string::npos || out[digits] < '0' || out[digits] > '9') return -1;
+    return std::stoll(out.substr(digits, out.find_first_not_of("0123456789", digits) - digits));
 }
 
 // The program's exit status when it has no GL context or plugin.
