@@ -390,14 +390,14 @@ void BM_ProgramBuild(benchmark::State& state) {
     std::string body;
     if (style >= 0) {
         const fx::BorderStyle& st = fx::kBorderStyles[style];
-        fx::BorderSpecialisation spec{};
-        spec.rowCount = st.rowCount;
+        fx::BorderSpecialisation look{};
+        look.rowCount = st.rowCount;
         for (int i = 0; i < st.rowCount; ++i) {
-            for (int j = 0; j < 4; ++j) spec.glyphIds[i][j] = float(st.rows[i].glyph[j]);
+            for (int j = 0; j < 4; ++j) look.glyphIds[i][j] = float(st.rows[i].glyph[j]);
         }
-        spec.flags = st.flags;
-        spec.glowOn = true;
-        body = fx::borderFragmentBodyFor(spec);
+        look.flags = st.flags;
+        look.glowOn = true;
+        body = fx::borderFragmentBodyFor(look);
         state.SetLabel(st.name);
     } else {
         body = fx::borderFragmentBody();

@@ -121,17 +121,17 @@ GlProgram& Beadrun::programFor(const ProgramKey& key) {
     slot->key = key;
     slot->lastUse = programUses;
     const BorderStyle& style = kBorderStyles[key.style];
-    BorderSpecialisation spec{};
-    spec.rowCount = style.rowCount;
+    BorderSpecialisation look{};
+    look.rowCount = style.rowCount;
     for (int i = 0; i < style.rowCount && i < 3; ++i) {
-        for (int j = 0; j < 4; ++j) spec.glyphIds[i][j] = static_cast<float>(style.rows[i].glyph[j]);
+        for (int j = 0; j < 4; ++j) look.glyphIds[i][j] = static_cast<float>(style.rows[i].glyph[j]);
     }
-    spec.flags = style.flags;
-    spec.palette = key.palette;
-    spec.mode = key.mode;
-    spec.glowOn = key.glowOn;
+    look.flags = style.flags;
+    look.palette = key.palette;
+    look.mode = key.mode;
+    look.glowOn = key.glowOn;
     try {
-        const std::string body = borderFragmentBodyFor(spec);
+        const std::string body = borderFragmentBodyFor(look);
         slot->failed = !buildProgram(slot->program, body.c_str(), kBandVertexGlsl);
     } catch (...) {
         slot->failed = true;  // out of memory for the source text: the general program draws

@@ -20,20 +20,20 @@ constexpr auto kBorderFunctions =
 
 const char* borderFragmentBody() { return kBorderFragmentBody.data(); }
 
-std::string borderFragmentBodyFor(const BorderSpecialisation& spec) {
+std::string borderFragmentBodyFor(const BorderSpecialisation& look) {
     // The definitions come first: the palette and main test them.
-    std::string body = "\n#define FX_PALETTE " + std::to_string(spec.palette) + "\n#define FX_MODE " +
-                       std::to_string(spec.mode) + "\n#define FX_FLAGS " + std::to_string(spec.flags) + "\n";
+    std::string body = "\n#define FX_PALETTE " + std::to_string(look.palette) + "\n#define FX_MODE " +
+                       std::to_string(look.mode) + "\n#define FX_FLAGS " + std::to_string(look.flags) + "\n";
     body += kEdgeLibrary;
     body += kBorderFunctions.data();
-    const int rows = spec.rowCount < 0 ? 0 : (spec.rowCount > 3 ? 3 : spec.rowCount);
+    const int rows = look.rowCount < 0 ? 0 : (look.rowCount > 3 ? 3 : look.rowCount);
     for (int i = 0; i < rows; ++i) {
         body += "    fxRow(e, " + std::to_string(i) + ", ivec4(";
         for (int j = 0; j < 4; ++j) {
             // As the general program reads them: int(id + 0.5).
-            body += std::to_string(static_cast<int>(spec.glyphIds[i][j] + 0.5f)) + (j < 3 ? ", " : "");
+            body += std::to_string(static_cast<int>(look.glyphIds[i][j] + 0.5f)) + (j < 3 ? ", " : "");
         }
-        body += std::string("), N, mode, flags, ") + (spec.glowOn ? "true" : "false") + ", acc, al, glow, gcol);\n";
+        body += std::string("), N, mode, flags, ") + (look.glowOn ? "true" : "false") + ", acc, al, glow, gcol);\n";
     }
     body += kBorderMainTail;
     return body;

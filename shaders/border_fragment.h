@@ -25,6 +25,6 @@ struct BorderSpecialisation {
 // The body specialised: the same arithmetic in the same order as the general body, with the values
 // above as constants, so that it draws the same picture as the general body given the matching
 // uniforms, while the compiler drops every branch those constants rule out.
-std::string borderFragmentBodyFor(const BorderSpecialisation& spec);
+std::string borderFragmentBodyFor(const BorderSpecialisation& look);
 
 }  // namespace fx
