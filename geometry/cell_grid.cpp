@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <utility>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define FX_CELL_GRID_SSE2 1
+#endif
 
 namespace fx {
 
@@ -50,23 +57,41 @@ float boxDistance2(const float* box, float px, float py) {
     const float dy = std::max({py - box[3], box[1] - py, 0.0f});
     return dx * dx + dy * dy;
 }
-float boxToBox2(const float* box, const float* tile) {
-    const float dx = std::max({tile[0] - box[2], box[0] - tile[2], 0.0f});
-    const float dy = std::max({tile[1] - box[3], box[1] - tile[3], 0.0f});
+// std::max(std::max(a, b), 0) picks exactly what std::max({a, b, 0}) picks, NaN included, and is
+// cheaper to inline.
+inline float boxToBox2(const float* box, const float* tile) {
+    const float dx = std::max(std::max(tile[0] - box[2], box[0] - tile[2]), 0.0f);
+    const float dy = std::max(std::max(tile[1] - box[3], box[1] - tile[3]), 0.0f);
     return dx * dx + dy * dy;
 }
 
 // The largest float t with sqrt(t) <= g, so that sqrt(x) > g exactly when x > t for every float x
 // (sqrt is correctly rounded and never decreasing): the box tests compare squares without a square
 // root per box and still decide as the distances would.
+// The neighbours of a finite float t >= 0: for such floats the bit patterns count up with the
+// value (the step above the largest float is infinity, where the search below stops).
+float floatBelow(float t) {
+    uint32_t bits;
+    std::memcpy(&bits, &t, sizeof bits);
+    bits -= 1;
+    std::memcpy(&t, &bits, sizeof t);
+    return t;
+}
+float floatAbove(float t) {
+    uint32_t bits;
+    std::memcpy(&bits, &t, sizeof bits);
+    bits += 1;
+    std::memcpy(&t, &bits, sizeof t);
+    return t;
+}
 float sqrtBound(float g) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
     if (std::isnan(g) || g == kInf) return kInf;  // no square root is greater
     if (g < 0.0f) return -1.0f;                     // every one is (sums of squares are >= 0)
     float t = std::min(g * g, std::numeric_limits<float>::max());
-    while (t > 0.0f && std::sqrt(t) > g) t = std::nextafter(t, 0.0f);
+    while (t > 0.0f && std::sqrt(t) > g) t = floatBelow(t);
     for (;;) {
-        const float up = std::nextafter(t, kInf);
+        const float up = floatAbove(t);
         if (!(std::sqrt(up) <= g)) return t;
         t = up;
     }
@@ -81,6 +106,9 @@ struct GridJob {
     const std::vector<int32_t>* leafOf;
     const std::vector<int32_t>* parentOf;
     const std::vector<uint8_t>* nanBox;
+    // Some primitive's box has a NaN: cells test their tile lists one entry at a time, with the
+    // tree nodes above such primitives.
+    bool anyNanBox;
     GridShape shape;
     float reach;
     int32_t firstIndex;
@@ -131,6 +159,10 @@ void runBand(const GridJob& job, GridBand& band) {
     std::vector<float>& tileBound = band.tileBound;
     std::vector<int32_t>& tileLocal = band.tileLocal;
     std::vector<float>& tileDist2 = band.tileDist2;
+    std::vector<float>& tileMinX = band.tileMinX;
+    std::vector<float>& tileMinY = band.tileMinY;
+    std::vector<float>& tileMaxX = band.tileMaxX;
+    std::vector<float>& tileMaxY = band.tileMaxY;
     const float slack = sh.cellSize * kTileSlackCells + 0.01f;
 
     std::vector<Found>& found = band.found;
@@ -145,6 +177,10 @@ void runBand(const GridJob& job, GridBand& band) {
             std::fill(tileEnd.begin(), tileEnd.end(), -1);
             tileLocal.clear();
             tileDist2.clear();
+            tileMinX.clear();
+            tileMinY.clear();
+            tileMaxX.clear();
+            tileMaxY.clear();
         }
         const size_t entriesBefore = band.entries.size();
         for (int32_t c = 0; c < sh.columns; ++c) {
@@ -185,17 +221,60 @@ void runBand(const GridJob& job, GridBand& band) {
                     }
                     for (int32_t k = node.first; k < node.first + node.count; ++k) {
                         const int32_t local = order[size_t(k)];
-                        const float d = boxToBox2(prims[size_t(local)].box, tile);
+                        const float* box = prims[size_t(local)].box;
+                        const float d = boxToBox2(box, tile);
                         if (d > bound2) continue;
                         tileLocal.push_back(local);
                         tileDist2.push_back(d);
+                        tileMinX.push_back(box[0]);
+                        tileMinY.push_back(box[1]);
+                        tileMaxX.push_back(box[2]);
+                        tileMaxY.push_back(box[3]);
                     }
                 }
                 tileEnd[tc] = int32_t(tileLocal.size());
             }
 
             found.clear();
-            if (g <= tileBound[tc]) {
+            if (g <= tileBound[tc] && !job.anyNanBox) {
+                // Without NaN boxes the tile distance never exceeds the cell's own box distance
+                // (the tile's box holds the cell centre and rounding is monotonic), so the box test
+                // alone decides; it runs on four entries at a time where the hardware allows.
+                const float g2 = sqrtBound(g);
+                int32_t j = tileBegin[tc];
+                const int32_t end = tileEnd[tc];
+                auto take = [&](int32_t at) {
+                    const int32_t local = tileLocal[size_t(at)];
+                    const float d = primDistance(prims[size_t(local)], px, py);
+                    if (d <= g) found.push_back({local, d});
+                };
+#ifdef FX_CELL_GRID_SSE2
+                const __m128 vx = _mm_set1_ps(px), vy = _mm_set1_ps(py), vg2 = _mm_set1_ps(g2);
+                const __m128 zero = _mm_setzero_ps();
+                for (; j + 4 <= end; j += 4) {
+                    const size_t at = size_t(j);
+                    const __m128 dx = _mm_max_ps(_mm_max_ps(_mm_sub_ps(vx, _mm_loadu_ps(&tileMaxX[at])),
+                                                            _mm_sub_ps(_mm_loadu_ps(&tileMinX[at]), vx)),
+                                                 zero);
+                    const __m128 dy = _mm_max_ps(_mm_max_ps(_mm_sub_ps(vy, _mm_loadu_ps(&tileMaxY[at])),
+                                                            _mm_sub_ps(_mm_loadu_ps(&tileMinY[at]), vy)),
+                                                 zero);
+                    const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+                    int mask = _mm_movemask_ps(_mm_cmple_ps(d2, vg2));
+                    while (mask != 0) {
+                        const int bit = std::countr_zero(unsigned(mask));
+                        take(j + bit);
+                        mask &= mask - 1;
+                    }
+                }
+#endif
+                for (; j < end; ++j) {
+                    const size_t at = size_t(j);
+                    const float dx = std::max(std::max(px - tileMaxX[at], tileMinX[at] - px), 0.0f);
+                    const float dy = std::max(std::max(py - tileMaxY[at], tileMinY[at] - py), 0.0f);
+                    if (dx * dx + dy * dy <= g2) take(j);
+                }
+            } else if (g <= tileBound[tc]) {
                 const float g2 = sqrtBound(g);
                 for (int32_t j = tileBegin[tc]; j < tileEnd[tc]; ++j) {
                     if (tileDist2[size_t(j)] > g2) continue;
@@ -435,9 +514,13 @@ bool buildCellGrid(CellGridScratch& scratch, const QuadBox* quads, int32_t first
                 leafOf[size_t(tree.order[size_t(k)])] = int32_t(i);
         }
     }
-    for (int32_t i = 0; i < n; ++i) nanBox[size_t(i)] = boxHasNaN(prims[size_t(i)].box) ? 1 : 0;
+    bool anyNanBox = false;
+    for (int32_t i = 0; i < n; ++i) {
+        nanBox[size_t(i)] = boxHasNaN(prims[size_t(i)].box) ? 1 : 0;
+        anyNanBox = anyNanBox || nanBox[size_t(i)] != 0;
+    }
     std::atomic<int64_t> entryBudget{kMaxGridListEntries - int64_t(listTable.size())};
-    const GridJob job{&prims, &tree, &halfWidth, &leafOf, &parentOf, &nanBox, shape,
+    const GridJob job{&prims, &tree, &halfWidth, &leafOf, &parentOf, &nanBox, anyNanBox, shape,
                       shape.cellSize * kHalfDiagonal * 2.0f + kReachMargin, firstIndex, &entryBudget};
 
     const int32_t T = gridThreadCount(cells, shape.rows, threads);
