@@ -37,12 +37,14 @@ float boxDistance(const float* box, float px, float py) {
 }
 
 // Cells per side of a tile. The cells of a tile share one candidate list, gathered from the tree
-// once for 16 cells; a tile of 4 x 4 cells keeps that list close to what a single cell needs.
-constexpr int32_t kTileCells = 4;
+// once for 36 cells. Cells test their tile's list four boxes at a time, so a longer list costs
+// little; tiles of 6 x 6 with a slack of 3 cells took the fewest instructions on the joined units
+// (measured against 4 x 4 and 8 x 8 with slacks of 2 to 4 cells).
+constexpr int32_t kTileCells = 6;
 // A tile's list is gathered for the first cell's search radius plus this many cell sizes: from
 // one cell to the next the hint's distance grows by at most a cell, and a cell whose radius still
 // goes beyond it gathers the tile's list again with its own.
-constexpr float kTileSlackCells = 2.0f;
+constexpr float kTileSlackCells = 3.0f;
 
 // A primitive whose box has a coordinate that is not a number is never skipped by its own box
 // test; only the tree nodes above it can keep it out of a cell's search.
@@ -106,6 +108,7 @@ struct GridJob {
     const std::vector<int32_t>* leafOf;
     const std::vector<int32_t>* parentOf;
     const std::vector<uint8_t>* nanBox;
+    const std::vector<float>* orderBox;  // per position of the tree's order: its primitive's box
     // Some primitive's box has a NaN: cells test their tile lists one entry at a time, with the
     // tree nodes above such primitives.
     bool anyNanBox;
@@ -135,6 +138,7 @@ void runBand(const GridJob& job, GridBand& band) {
     const std::vector<int32_t>& leafOf = *job.leafOf;
     const std::vector<int32_t>& parentOf = *job.parentOf;
     const std::vector<uint8_t>& nanBox = *job.nanBox;
+    const float* orderBox = job.orderBox->data();
     const int32_t n = int32_t(prims.size());
     const GridShape& sh = job.shape;
 
@@ -165,6 +169,9 @@ void runBand(const GridJob& job, GridBand& band) {
     std::vector<float>& tileMaxY = band.tileMaxY;
     const float slack = sh.cellSize * kTileSlackCells + 0.01f;
 
+    // Entries in use of the tile arrays; the arrays are grown before a gather to hold every
+    // primitive once more, so that the gather writes without checking capacity.
+    size_t tileUsed = 0;
     std::vector<Found>& found = band.found;
     int32_t stack[kStackDepth];
     int32_t hint = -1;
@@ -175,12 +182,7 @@ void runBand(const GridJob& job, GridBand& band) {
         const int32_t tileRow0 = band.row0 + (r - band.row0) / kTileCells * kTileCells;
         if (r == tileRow0) {
             std::fill(tileEnd.begin(), tileEnd.end(), -1);
-            tileLocal.clear();
-            tileDist2.clear();
-            tileMinX.clear();
-            tileMinY.clear();
-            tileMaxX.clear();
-            tileMaxY.clear();
+            tileUsed = 0;
         }
         const size_t entriesBefore = band.entries.size();
         for (int32_t c = 0; c < sh.columns; ++c) {
@@ -207,7 +209,22 @@ void runBand(const GridJob& job, GridBand& band) {
                 const float G = g + slack;
                 const float bound2 = sqrtBound(G);
                 tileBound[tc] = G;
-                tileBegin[tc] = int32_t(tileLocal.size());
+                tileBegin[tc] = int32_t(tileUsed);
+                if (tileLocal.size() < tileUsed + size_t(n)) {
+                    const size_t grown = std::max(tileUsed + size_t(n), tileLocal.size() * 2);
+                    tileLocal.resize(grown);
+                    tileDist2.resize(grown);
+                    tileMinX.resize(grown);
+                    tileMinY.resize(grown);
+                    tileMaxX.resize(grown);
+                    tileMaxY.resize(grown);
+                }
+                int32_t* outLocal = tileLocal.data();
+                float* outDist2 = tileDist2.data();
+                float* outMinX = tileMinX.data();
+                float* outMinY = tileMinY.data();
+                float* outMaxX = tileMaxX.data();
+                float* outMaxY = tileMaxY.data();
                 int32_t top = 0;
                 stack[top++] = 0;
                 while (top > 0) {
@@ -220,19 +237,19 @@ void runBand(const GridJob& job, GridBand& band) {
                         continue;
                     }
                     for (int32_t k = node.first; k < node.first + node.count; ++k) {
-                        const int32_t local = order[size_t(k)];
-                        const float* box = prims[size_t(local)].box;
+                        const float* box = orderBox + size_t(k) * 4;
                         const float d = boxToBox2(box, tile);
                         if (d > bound2) continue;
-                        tileLocal.push_back(local);
-                        tileDist2.push_back(d);
-                        tileMinX.push_back(box[0]);
-                        tileMinY.push_back(box[1]);
-                        tileMaxX.push_back(box[2]);
-                        tileMaxY.push_back(box[3]);
+                        outLocal[tileUsed] = order[size_t(k)];
+                        outDist2[tileUsed] = d;
+                        outMinX[tileUsed] = box[0];
+                        outMinY[tileUsed] = box[1];
+                        outMaxX[tileUsed] = box[2];
+                        outMaxY[tileUsed] = box[3];
+                        ++tileUsed;
                     }
                 }
-                tileEnd[tc] = int32_t(tileLocal.size());
+                tileEnd[tc] = int32_t(tileUsed);
             }
 
             found.clear();
@@ -514,13 +531,17 @@ bool buildCellGrid(CellGridScratch& scratch, const QuadBox* quads, int32_t first
                 leafOf[size_t(tree.order[size_t(k)])] = int32_t(i);
         }
     }
+    std::vector<float>& orderBox = scratch.orderBox;
+    orderBox.resize(size_t(n) * 4);
+    for (int32_t k = 0; k < n; ++k)
+        std::memcpy(&orderBox[size_t(k) * 4], prims[size_t(tree.order[size_t(k)])].box, 4 * sizeof(float));
     bool anyNanBox = false;
     for (int32_t i = 0; i < n; ++i) {
         nanBox[size_t(i)] = boxHasNaN(prims[size_t(i)].box) ? 1 : 0;
         anyNanBox = anyNanBox || nanBox[size_t(i)] != 0;
     }
     std::atomic<int64_t> entryBudget{kMaxGridListEntries - int64_t(listTable.size())};
-    const GridJob job{&prims, &tree, &halfWidth, &leafOf, &parentOf, &nanBox, anyNanBox, shape,
+    const GridJob job{&prims, &tree, &halfWidth, &leafOf, &parentOf, &nanBox, &orderBox, anyNanBox, shape,
                       shape.cellSize * kHalfDiagonal * 2.0f + kReachMargin, firstIndex, &entryBudget};
 
     const int32_t T = gridThreadCount(cells, shape.rows, threads);

@@ -108,6 +108,7 @@ struct CellGridScratch {
     std::vector<float> halfWidth;
     std::vector<int32_t> leafOf, parentOf;
     std::vector<uint8_t> nanBox;
+    std::vector<float> orderBox;  // the boxes in the tree's order, 4 floats each
     std::vector<GridBand> bands;
     CellGridResult result;
 };
