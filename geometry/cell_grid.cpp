@@ -30,6 +30,26 @@ constexpr float kReachMargin = 0.05f;
 // of pending nodes never holds more than one sibling per level plus the current node.
 constexpr int32_t kStackDepth = 64;
 
+// primDistance, in a form the cell loops can inline: they call it for every candidate.
+inline float distanceTo(const CellPrim& p, float px, float py) {
+    if (p.isArc) {
+        const float vx = px - p.centre[0], vy = py - p.centre[1];
+        const float ax = p.a[0] - p.centre[0], ay = p.a[1] - p.centre[1];
+        const float bx = p.b[0] - p.centre[0], by = p.b[1] - p.centre[1];
+        if (p.turn * (ax * vy - ay * vx) >= 0.0f && p.turn * (vx * by - vy * bx) >= 0.0f)
+            return std::fabs(std::sqrt(vx * vx + vy * vy) - p.radius);
+        const float dax = px - p.a[0], day = py - p.a[1];
+        const float dbx = px - p.b[0], dby = py - p.b[1];
+        return std::min(std::sqrt(dax * dax + day * day), std::sqrt(dbx * dbx + dby * dby));
+    }
+    const float ex = p.b[0] - p.a[0], ey = p.b[1] - p.a[1];
+    const float vx = px - p.a[0], vy = py - p.a[1];
+    float t = (vx * ex + vy * ey) / std::max(ex * ex + ey * ey, 1e-8f);
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float qx = p.a[0] + t * ex - px, qy = p.a[1] + t * ey - py;
+    return std::sqrt(qx * qx + qy * qy);
+}
+
 float boxDistance(const float* box, float px, float py) {
     const float dx = std::max({px - box[2], box[0] - px, 0.0f});
     const float dy = std::max({py - box[3], box[1] - py, 0.0f});
@@ -192,10 +212,10 @@ void runBand(const GridJob& job, GridBand& band) {
 
             float f;
             if (hint >= 0) {
-                f = primDistance(prims[size_t(hint)], px, py);
+                f = distanceTo(prims[size_t(hint)], px, py);
             } else {
                 f = kFar;
-                for (int32_t i = 0; i < n; ++i) f = std::min(f, primDistance(prims[size_t(i)], px, py));
+                for (int32_t i = 0; i < n; ++i) f = std::min(f, distanceTo(prims[size_t(i)], px, py));
             }
             const float g = f + job.reach;
 
@@ -262,7 +282,7 @@ void runBand(const GridJob& job, GridBand& band) {
                 const int32_t end = tileEnd[tc];
                 auto take = [&](int32_t at) {
                     const int32_t local = tileLocal[size_t(at)];
-                    const float d = primDistance(prims[size_t(local)], px, py);
+                    const float d = distanceTo(prims[size_t(local)], px, py);
                     if (d <= g) found.push_back({local, d});
                 };
 #ifdef FX_CELL_GRID_SSE2
@@ -304,7 +324,7 @@ void runBand(const GridJob& job, GridBand& band) {
                             reached = !(boxDistance(&nodes[size_t(at)].minX, px, py) > g);
                         if (!reached) continue;
                     }
-                    const float d = primDistance(p, px, py);
+                    const float d = distanceTo(p, px, py);
                     if (d <= g) found.push_back({local, d});
                 }
             } else {
@@ -323,7 +343,7 @@ void runBand(const GridJob& job, GridBand& band) {
                         const int32_t local = order[size_t(k)];
                         const CellPrim& p = prims[size_t(local)];
                         if (boxDistance(p.box, px, py) > g) continue;
-                        const float d = primDistance(p, px, py);
+                        const float d = distanceTo(p, px, py);
                         if (d <= g) found.push_back({local, d});
                     }
                 }
@@ -410,24 +430,7 @@ int32_t buildNode(BoxTree& t, const std::vector<CellPrim>& prims, int32_t first,
 
 }  // namespace
 
-float primDistance(const CellPrim& p, float px, float py) {
-    if (p.isArc) {
-        const float vx = px - p.centre[0], vy = py - p.centre[1];
-        const float ax = p.a[0] - p.centre[0], ay = p.a[1] - p.centre[1];
-        const float bx = p.b[0] - p.centre[0], by = p.b[1] - p.centre[1];
-        if (p.turn * (ax * vy - ay * vx) >= 0.0f && p.turn * (vx * by - vy * bx) >= 0.0f)
-            return std::fabs(std::sqrt(vx * vx + vy * vy) - p.radius);
-        const float dax = px - p.a[0], day = py - p.a[1];
-        const float dbx = px - p.b[0], dby = py - p.b[1];
-        return std::min(std::sqrt(dax * dax + day * day), std::sqrt(dbx * dbx + dby * dby));
-    }
-    const float ex = p.b[0] - p.a[0], ey = p.b[1] - p.a[1];
-    const float vx = px - p.a[0], vy = py - p.a[1];
-    float t = (vx * ex + vy * ey) / std::max(ex * ex + ey * ey, 1e-8f);
-    t = std::clamp(t, 0.0f, 1.0f);
-    const float qx = p.a[0] + t * ex - px, qy = p.a[1] + t * ey - py;
-    return std::sqrt(qx * qx + qy * qy);
-}
+float primDistance(const CellPrim& p, float px, float py) { return distanceTo(p, px, py); }
 
 void BoxTree::build(const std::vector<CellPrim>& prims) {
     nodes.clear();
