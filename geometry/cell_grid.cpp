@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <utility>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define FX_CELL_GRID_SSE2 1
+#endif
 
 namespace fx {
 
@@ -23,6 +30,26 @@ constexpr float kReachMargin = 0.05f;
 // of pending nodes never holds more than one sibling per level plus the current node.
 constexpr int32_t kStackDepth = 64;
 
+// primDistance, in a form the cell loops can inline: they call it for every candidate.
+inline float distanceTo(const CellPrim& p, float px, float py) {
+    if (p.isArc) {
+        const float vx = px - p.centre[0], vy = py - p.centre[1];
+        const float ax = p.a[0] - p.centre[0], ay = p.a[1] - p.centre[1];
+        const float bx = p.b[0] - p.centre[0], by = p.b[1] - p.centre[1];
+        if (p.turn * (ax * vy - ay * vx) >= 0.0f && p.turn * (vx * by - vy * bx) >= 0.0f)
+            return std::fabs(std::sqrt(vx * vx + vy * vy) - p.radius);
+        const float dax = px - p.a[0], day = py - p.a[1];
+        const float dbx = px - p.b[0], dby = py - p.b[1];
+        return std::min(std::sqrt(dax * dax + day * day), std::sqrt(dbx * dbx + dby * dby));
+    }
+    const float ex = p.b[0] - p.a[0], ey = p.b[1] - p.a[1];
+    const float vx = px - p.a[0], vy = py - p.a[1];
+    float t = (vx * ex + vy * ey) / std::max(ex * ex + ey * ey, 1e-8f);
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float qx = p.a[0] + t * ex - px, qy = p.a[1] + t * ey - py;
+    return std::sqrt(qx * qx + qy * qy);
+}
+
 float boxDistance(const float* box, float px, float py) {
     const float dx = std::max({px - box[2], box[0] - px, 0.0f});
     const float dy = std::max({py - box[3], box[1] - py, 0.0f});
@@ -30,12 +57,14 @@ float boxDistance(const float* box, float px, float py) {
 }
 
 // Cells per side of a tile. The cells of a tile share one candidate list, gathered from the tree
-// once for 16 cells; a tile of 4 x 4 cells keeps that list close to what a single cell needs.
-constexpr int32_t kTileCells = 4;
+// once for 36 cells. Cells test their tile's list four boxes at a time, so a longer list costs
+// little; tiles of 6 x 6 with a slack of 3 cells took the fewest instructions on the joined units
+// (measured against 4 x 4 and 8 x 8 with slacks of 2 to 4 cells).
+constexpr int32_t kTileCells = 6;
 // A tile's list is gathered for the first cell's search radius plus this many cell sizes: from
 // one cell to the next the hint's distance grows by at most a cell, and a cell whose radius still
 // goes beyond it gathers the tile's list again with its own.
-constexpr float kTileSlackCells = 2.0f;
+constexpr float kTileSlackCells = 3.0f;
 
 // A primitive whose box has a coordinate that is not a number is never skipped by its own box
 // test; only the tree nodes above it can keep it out of a cell's search.
@@ -50,23 +79,41 @@ float boxDistance2(const float* box, float px, float py) {
     const float dy = std::max({py - box[3], box[1] - py, 0.0f});
     return dx * dx + dy * dy;
 }
-float boxToBox2(const float* box, const float* tile) {
-    const float dx = std::max({tile[0] - box[2], box[0] - tile[2], 0.0f});
-    const float dy = std::max({tile[1] - box[3], box[1] - tile[3], 0.0f});
+// std::max(std::max(a, b), 0) picks exactly what std::max({a, b, 0}) picks, NaN included, and is
+// cheaper to inline.
+inline float boxToBox2(const float* box, const float* tile) {
+    const float dx = std::max(std::max(tile[0] - box[2], box[0] - tile[2]), 0.0f);
+    const float dy = std::max(std::max(tile[1] - box[3], box[1] - tile[3]), 0.0f);
     return dx * dx + dy * dy;
 }
 
 // The largest float t with sqrt(t) <= g, so that sqrt(x) > g exactly when x > t for every float x
 // (sqrt is correctly rounded and never decreasing): the box tests compare squares without a square
 // root per box and still decide as the distances would.
+// The neighbours of a finite float t >= 0: for such floats the bit patterns count up with the
+// value (the step above the largest float is infinity, where the search below stops).
+float floatBelow(float t) {
+    uint32_t bits;
+    std::memcpy(&bits, &t, sizeof bits);
+    bits -= 1;
+    std::memcpy(&t, &bits, sizeof t);
+    return t;
+}
+float floatAbove(float t) {
+    uint32_t bits;
+    std::memcpy(&bits, &t, sizeof bits);
+    bits += 1;
+    std::memcpy(&t, &bits, sizeof t);
+    return t;
+}
 float sqrtBound(float g) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
     if (std::isnan(g) || g == kInf) return kInf;  // no square root is greater
     if (g < 0.0f) return -1.0f;                     // every one is (sums of squares are >= 0)
     float t = std::min(g * g, std::numeric_limits<float>::max());
-    while (t > 0.0f && std::sqrt(t) > g) t = std::nextafter(t, 0.0f);
+    while (t > 0.0f && std::sqrt(t) > g) t = floatBelow(t);
     for (;;) {
-        const float up = std::nextafter(t, kInf);
+        const float up = floatAbove(t);
         if (!(std::sqrt(up) <= g)) return t;
         t = up;
     }
@@ -81,6 +128,10 @@ struct GridJob {
     const std::vector<int32_t>* leafOf;
     const std::vector<int32_t>* parentOf;
     const std::vector<uint8_t>* nanBox;
+    const std::vector<float>* orderBox;  // per position of the tree's order: its primitive's box
+    // Some primitive's box has a NaN: cells test their tile lists one entry at a time, with the
+    // tree nodes above such primitives.
+    bool anyNanBox;
     GridShape shape;
     float reach;
     int32_t firstIndex;
@@ -107,6 +158,7 @@ void runBand(const GridJob& job, GridBand& band) {
     const std::vector<int32_t>& leafOf = *job.leafOf;
     const std::vector<int32_t>& parentOf = *job.parentOf;
     const std::vector<uint8_t>& nanBox = *job.nanBox;
+    const float* orderBox = job.orderBox->data();
     const int32_t n = int32_t(prims.size());
     const GridShape& sh = job.shape;
 
@@ -131,8 +183,15 @@ void runBand(const GridJob& job, GridBand& band) {
     std::vector<float>& tileBound = band.tileBound;
     std::vector<int32_t>& tileLocal = band.tileLocal;
     std::vector<float>& tileDist2 = band.tileDist2;
+    std::vector<float>& tileMinX = band.tileMinX;
+    std::vector<float>& tileMinY = band.tileMinY;
+    std::vector<float>& tileMaxX = band.tileMaxX;
+    std::vector<float>& tileMaxY = band.tileMaxY;
     const float slack = sh.cellSize * kTileSlackCells + 0.01f;
 
+    // Entries in use of the tile arrays; the arrays are grown before a gather to hold every
+    // primitive once more, so that the gather writes without checking capacity.
+    size_t tileUsed = 0;
     std::vector<Found>& found = band.found;
     int32_t stack[kStackDepth];
     int32_t hint = -1;
@@ -143,8 +202,7 @@ void runBand(const GridJob& job, GridBand& band) {
         const int32_t tileRow0 = band.row0 + (r - band.row0) / kTileCells * kTileCells;
         if (r == tileRow0) {
             std::fill(tileEnd.begin(), tileEnd.end(), -1);
-            tileLocal.clear();
-            tileDist2.clear();
+            tileUsed = 0;
         }
         const size_t entriesBefore = band.entries.size();
         for (int32_t c = 0; c < sh.columns; ++c) {
@@ -154,10 +212,10 @@ void runBand(const GridJob& job, GridBand& band) {
 
             float f;
             if (hint >= 0) {
-                f = primDistance(prims[size_t(hint)], px, py);
+                f = distanceTo(prims[size_t(hint)], px, py);
             } else {
                 f = kFar;
-                for (int32_t i = 0; i < n; ++i) f = std::min(f, primDistance(prims[size_t(i)], px, py));
+                for (int32_t i = 0; i < n; ++i) f = std::min(f, distanceTo(prims[size_t(i)], px, py));
             }
             const float g = f + job.reach;
 
@@ -171,7 +229,22 @@ void runBand(const GridJob& job, GridBand& band) {
                 const float G = g + slack;
                 const float bound2 = sqrtBound(G);
                 tileBound[tc] = G;
-                tileBegin[tc] = int32_t(tileLocal.size());
+                tileBegin[tc] = int32_t(tileUsed);
+                if (tileLocal.size() < tileUsed + size_t(n)) {
+                    const size_t grown = std::max(tileUsed + size_t(n), tileLocal.size() * 2);
+                    tileLocal.resize(grown);
+                    tileDist2.resize(grown);
+                    tileMinX.resize(grown);
+                    tileMinY.resize(grown);
+                    tileMaxX.resize(grown);
+                    tileMaxY.resize(grown);
+                }
+                int32_t* outLocal = tileLocal.data();
+                float* outDist2 = tileDist2.data();
+                float* outMinX = tileMinX.data();
+                float* outMinY = tileMinY.data();
+                float* outMaxX = tileMaxX.data();
+                float* outMaxY = tileMaxY.data();
                 int32_t top = 0;
                 stack[top++] = 0;
                 while (top > 0) {
@@ -184,18 +257,61 @@ void runBand(const GridJob& job, GridBand& band) {
                         continue;
                     }
                     for (int32_t k = node.first; k < node.first + node.count; ++k) {
-                        const int32_t local = order[size_t(k)];
-                        const float d = boxToBox2(prims[size_t(local)].box, tile);
+                        const float* box = orderBox + size_t(k) * 4;
+                        const float d = boxToBox2(box, tile);
                         if (d > bound2) continue;
-                        tileLocal.push_back(local);
-                        tileDist2.push_back(d);
+                        outLocal[tileUsed] = order[size_t(k)];
+                        outDist2[tileUsed] = d;
+                        outMinX[tileUsed] = box[0];
+                        outMinY[tileUsed] = box[1];
+                        outMaxX[tileUsed] = box[2];
+                        outMaxY[tileUsed] = box[3];
+                        ++tileUsed;
                     }
                 }
-                tileEnd[tc] = int32_t(tileLocal.size());
+                tileEnd[tc] = int32_t(tileUsed);
             }
 
             found.clear();
-            if (g <= tileBound[tc]) {
+            if (g <= tileBound[tc] && !job.anyNanBox) {
+                // Without NaN boxes the tile distance never exceeds the cell's own box distance
+                // (the tile's box holds the cell centre and rounding is monotonic), so the box test
+                // alone decides; it runs on four entries at a time where the hardware allows.
+                const float g2 = sqrtBound(g);
+                int32_t j = tileBegin[tc];
+                const int32_t end = tileEnd[tc];
+                auto take = [&](int32_t at) {
+                    const int32_t local = tileLocal[size_t(at)];
+                    const float d = distanceTo(prims[size_t(local)], px, py);
+                    if (d <= g) found.push_back({local, d});
+                };
+#ifdef FX_CELL_GRID_SSE2
+                const __m128 vx = _mm_set1_ps(px), vy = _mm_set1_ps(py), vg2 = _mm_set1_ps(g2);
+                const __m128 zero = _mm_setzero_ps();
+                for (; j + 4 <= end; j += 4) {
+                    const size_t at = size_t(j);
+                    const __m128 dx = _mm_max_ps(_mm_max_ps(_mm_sub_ps(vx, _mm_loadu_ps(&tileMaxX[at])),
+                                                            _mm_sub_ps(_mm_loadu_ps(&tileMinX[at]), vx)),
+                                                 zero);
+                    const __m128 dy = _mm_max_ps(_mm_max_ps(_mm_sub_ps(vy, _mm_loadu_ps(&tileMaxY[at])),
+                                                            _mm_sub_ps(_mm_loadu_ps(&tileMinY[at]), vy)),
+                                                 zero);
+                    const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+                    int mask = _mm_movemask_ps(_mm_cmple_ps(d2, vg2));
+                    while (mask != 0) {
+                        const int bit = std::countr_zero(unsigned(mask));
+                        take(j + bit);
+                        mask &= mask - 1;
+                    }
+                }
+#endif
+                for (; j < end; ++j) {
+                    const size_t at = size_t(j);
+                    const float dx = std::max(std::max(px - tileMaxX[at], tileMinX[at] - px), 0.0f);
+                    const float dy = std::max(std::max(py - tileMaxY[at], tileMinY[at] - py), 0.0f);
+                    if (dx * dx + dy * dy <= g2) take(j);
+                }
+            } else if (g <= tileBound[tc]) {
                 const float g2 = sqrtBound(g);
                 for (int32_t j = tileBegin[tc]; j < tileEnd[tc]; ++j) {
                     if (tileDist2[size_t(j)] > g2) continue;
@@ -208,7 +324,7 @@ void runBand(const GridJob& job, GridBand& band) {
                             reached = !(boxDistance(&nodes[size_t(at)].minX, px, py) > g);
                         if (!reached) continue;
                     }
-                    const float d = primDistance(p, px, py);
+                    const float d = distanceTo(p, px, py);
                     if (d <= g) found.push_back({local, d});
                 }
             } else {
@@ -227,7 +343,7 @@ void runBand(const GridJob& job, GridBand& band) {
                         const int32_t local = order[size_t(k)];
                         const CellPrim& p = prims[size_t(local)];
                         if (boxDistance(p.box, px, py) > g) continue;
-                        const float d = primDistance(p, px, py);
+                        const float d = distanceTo(p, px, py);
                         if (d <= g) found.push_back({local, d});
                     }
                 }
@@ -314,24 +430,7 @@ int32_t buildNode(BoxTree& t, const std::vector<CellPrim>& prims, int32_t first,
 
 }  // namespace
 
-float primDistance(const CellPrim& p, float px, float py) {
-    if (p.isArc) {
-        const float vx = px - p.centre[0], vy = py - p.centre[1];
-        const float ax = p.a[0] - p.centre[0], ay = p.a[1] - p.centre[1];
-        const float bx = p.b[0] - p.centre[0], by = p.b[1] - p.centre[1];
-        if (p.turn * (ax * vy - ay * vx) >= 0.0f && p.turn * (vx * by - vy * bx) >= 0.0f)
-            return std::fabs(std::sqrt(vx * vx + vy * vy) - p.radius);
-        const float dax = px - p.a[0], day = py - p.a[1];
-        const float dbx = px - p.b[0], dby = py - p.b[1];
-        return std::min(std::sqrt(dax * dax + day * day), std::sqrt(dbx * dbx + dby * dby));
-    }
-    const float ex = p.b[0] - p.a[0], ey = p.b[1] - p.a[1];
-    const float vx = px - p.a[0], vy = py - p.a[1];
-    float t = (vx * ex + vy * ey) / std::max(ex * ex + ey * ey, 1e-8f);
-    t = std::clamp(t, 0.0f, 1.0f);
-    const float qx = p.a[0] + t * ex - px, qy = p.a[1] + t * ey - py;
-    return std::sqrt(qx * qx + qy * qy);
-}
+float primDistance(const CellPrim& p, float px, float py) { return distanceTo(p, px, py); }
 
 void BoxTree::build(const std::vector<CellPrim>& prims) {
     nodes.clear();
@@ -435,9 +534,17 @@ bool buildCellGrid(CellGridScratch& scratch, const QuadBox* quads, int32_t first
                 leafOf[size_t(tree.order[size_t(k)])] = int32_t(i);
         }
     }
-    for (int32_t i = 0; i < n; ++i) nanBox[size_t(i)] = boxHasNaN(prims[size_t(i)].box) ? 1 : 0;
+    std::vector<float>& orderBox = scratch.orderBox;
+    orderBox.resize(size_t(n) * 4);
+    for (int32_t k = 0; k < n; ++k)
+        std::memcpy(&orderBox[size_t(k) * 4], prims[size_t(tree.order[size_t(k)])].box, 4 * sizeof(float));
+    bool anyNanBox = false;
+    for (int32_t i = 0; i < n; ++i) {
+        nanBox[size_t(i)] = boxHasNaN(prims[size_t(i)].box) ? 1 : 0;
+        anyNanBox = anyNanBox || nanBox[size_t(i)] != 0;
+    }
     std::atomic<int64_t> entryBudget{kMaxGridListEntries - int64_t(listTable.size())};
-    const GridJob job{&prims, &tree, &halfWidth, &leafOf, &parentOf, &nanBox, shape,
+    const GridJob job{&prims, &tree, &halfWidth, &leafOf, &parentOf, &nanBox, &orderBox, anyNanBox, shape,
                       shape.cellSize * kHalfDiagonal * 2.0f + kReachMargin, firstIndex, &entryBudget};
 
     const int32_t T = gridThreadCount(cells, shape.rows, threads);

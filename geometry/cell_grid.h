@@ -90,6 +90,8 @@ struct GridBand {
     // Candidate lists of the tiles of the current tile row (cell_grid.cpp).
     std::vector<int32_t> tileBegin, tileEnd, tileLocal;
     std::vector<float> tileBound, tileDist2;  // bound (px), squared distance to the tile (px²)
+    // Boxes of the tile list's entries, one array per side, so that cells test four at a time.
+    std::vector<float> tileMinX, tileMinY, tileMaxX, tileMaxY;
     struct Found {
         int32_t local;
         float d;
@@ -106,6 +108,7 @@ struct CellGridScratch {
     std::vector<float> halfWidth;
     std::vector<int32_t> leafOf, parentOf;
     std::vector<uint8_t> nanBox;
+    std::vector<float> orderBox;  // the boxes in the tree's order, 4 floats each
     std::vector<GridBand> bands;
     CellGridResult result;
 };
