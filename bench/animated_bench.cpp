@@ -218,7 +218,7 @@ void BM_Animated(benchmark::State& state) {
     runFrames(state, h, [&](double t) {
         for (int i = 0; i < 5; ++i) {
             const Wave& w = waves[i];
-            p.values[size_t(rows[i])] = w.centre + w.amplitude * float(std::sin(2.0 * kPi * w.rate * t + w.phase));
+            p.setValue(rows[i], w.centre + w.amplitude * float(std::sin(2.0 * kPi * w.rate * t + w.phase)));
         }
     });
 }
@@ -230,7 +230,7 @@ void BM_SpacingOnly(benchmark::State& state) {
     fx::FxPlugin& p = *h->plugin();
     const int row = rowOf(p, "Spacing");
     runFrames(state, h, [&](double t) {
-        p.values[size_t(row)] = 36.0f + 20.0f * float(std::sin(2.0 * kPi * 0.71 * t + 2.0));
+        p.setValue(row, 36.0f + 20.0f * float(std::sin(2.0 * kPi * 0.71 * t + 2.0)));
     });
 }
 

@@ -431,7 +431,7 @@ void BM_StyleSwitchFrame(benchmark::State& state) {
     h->beadrun()->settleFrames = 1;
     int i = 0;
     for (auto _ : state) {
-        h->plugin()->values[size_t(fx::kRowBorder)] = float(40 + (i++ % 16));
+        h->plugin()->setValue(fx::kRowBorder, float(40 + (i++ % 16)));
         h->frame();
         h->finish();
     }

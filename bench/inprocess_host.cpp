@@ -110,7 +110,7 @@ bool InProcessHost::apply(const Scene& scene, std::string* error) {
         const ParamDesc& d = p.desc.params[r];
         if (d.kind == ParamKind::Float || d.kind == ParamKind::Int || d.kind == ParamKind::Bool ||
             d.kind == ParamKind::Option) {
-            p.values[size_t(r)] = d.defaultValue;
+            p.setValue(r, d.defaultValue);
         } else if ((d.kind == ParamKind::Text || d.kind == ParamKind::File) && !p.textValue(r).empty()) {
             p.setTextParameter(uint32_t(p.firstHostIndex[size_t(r)]), "");
             newPreset = true;
@@ -141,7 +141,7 @@ bool InProcessHost::apply(const Scene& scene, std::string* error) {
         } else {
             v = std::strtof(value.c_str(), nullptr);
         }
-        p.values[size_t(row)] = v;
+        p.setValue(row, v);
     }
     PresetStore& store = PresetStore::instance();
     // The passthrough instance has no preset view and never waits for one.

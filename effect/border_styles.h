@@ -16,12 +16,20 @@ struct BorderRow {
     int32_t colour;     // 0 palette, 1 palette shifted half a loop, 2 A/B alternating, 3 white
 };
 
+// Bits of BorderStyle::flags; the shader gets the whole word (uPat.w, or FX_FLAGS in a specialised
+// program).
+// Twinkle: every shape blinks on its own between full and dimmed (level.glsl.h).
+inline constexpr int32_t kStyleTwinkle = 1;
+// Set on "Barcode" and "EQ Bars" and passed on with the other bits, but nothing reads it: no
+// picture depends on it. The table keeps it as the style catalogue gives it.
+inline constexpr int32_t kStyleUnread = 2;
+
 struct BorderStyle {
     const char* name;   // the option text
     float periodScale;  // period = periodScale x Spacing px
     int32_t rowCount;   // rows drawn, 1..3
     BorderRow rows[3];  // rows beyond rowCount are never drawn
-    int32_t flags;      // bit 1 (value 1): twinkle; bit 2 (value 2): passed on, not read
+    int32_t flags;      // kStyle* bits
 };
 
 inline constexpr int32_t kBorderStyleCount = 64;

@@ -8,7 +8,7 @@
 //   texel   x               y          z                      w
 //   0       a.x             a.y        b.x                    b.y
 //   1       s0              len        count at start         count
-//   2       prev            next       flags                  neighbour count n (0..32)
+//   2       prev            next       joint flags (kJoint*)  neighbour count n (0..32)
 //   3       ringLen         N of ring  side                   sides of the ring
 //   4       centre.x        centre.y   radius (0: segment)    turn
 //   5       mitreStart      mitreEnd   0                      0

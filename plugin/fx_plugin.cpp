@@ -26,11 +26,11 @@ FxPlugin::FxPlugin(const PluginDesc& d)
     : CFFGLPlugin(false),
       desc(d),
       firstHostIndex(static_cast<size_t>(d.paramCount > 0 ? d.paramCount : 0), 0),
-      values(firstHostIndex.size(), 0.0f),
-      colours(firstHostIndex.size(), std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f}),
-      texts(firstHostIndex.size()),
-      eventCounts(firstHostIndex.size()),
-      eventSeen(firstHostIndex.size(), 0) {
+      values_(firstHostIndex.size(), 0.0f),
+      colours_(firstHostIndex.size(), std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f}),
+      texts_(firstHostIndex.size()),
+      eventCounts_(firstHostIndex.size()),
+      eventSeen_(firstHostIndex.size(), 0) {
     setMinInputs(1);
     setMaxInputs(1);
     uint32_t h = 0;
@@ -43,18 +43,18 @@ FxPlugin::FxPlugin(const PluginDesc& d)
         case ParamKind::Int:
             setParamInfoFloat(h, row.name, ffglType(row.kind), row.defaultValue);
             setParamRange(h, row.minValue, row.maxValue);
-            values[r] = row.defaultValue;
+            values_[r] = row.defaultValue;
             break;
         case ParamKind::Bool:
             setParamInfoBool(h, row.name, FF_TYPE_BOOLEAN, row.defaultValue > 0.5f);
-            values[r] = row.defaultValue;
+            values_[r] = row.defaultValue;
             break;
         case ParamKind::Option: {
             const std::vector<std::string> elements = splitOptions(row.text);
             setOptionParamInfo(h, row.name, static_cast<uint32_t>(elements.size()), row.defaultValue);
             for (uint32_t j = 0; j < elements.size(); ++j)
                 setParamElementInfo(h, j, elements[j].c_str(), static_cast<float>(j));
-            values[r] = row.defaultValue;
+            values_[r] = row.defaultValue;
             break;
         }
         case ParamKind::Event:
@@ -62,7 +62,7 @@ FxPlugin::FxPlugin(const PluginDesc& d)
             break;
         case ParamKind::Text:
             setTextParamInfo(h, row.name, FF_TYPE_TEXT, row.text ? row.text : "");
-            texts[r].slot[0] = row.text ? row.text : "";
+            texts_[r].slot[0] = row.text ? row.text : "";
             break;
         case ParamKind::Colour: {
             const Hsb c = rgbToHsb(row.colour);
@@ -71,7 +71,7 @@ FxPlugin::FxPlugin(const PluginDesc& d)
             setParamInfoFloat(h + 1, (name + "_saturation").c_str(), FF_TYPE_SATURATION, c.saturation);
             setParamInfoFloat(h + 2, (name + "_brightness").c_str(), FF_TYPE_BRIGHTNESS, c.brightness);
             setParamInfoFloat(h + 3, (name + "_alpha").c_str(), FF_TYPE_ALPHA, 1.0f);
-            colours[r] = {c.hue, c.saturation, c.brightness, 1.0f};
+            colours_[r] = {c.hue, c.saturation, c.brightness, 1.0f};
             break;
         }
         case ParamKind::File: {

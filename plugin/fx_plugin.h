@@ -3,9 +3,10 @@
 // value, and runs the per-frame pipeline around the effect's own build, release and render
 // (slots 19 to 21, after the 19 slots of CFFGLPlugin).
 //
-// Values are stored per row (not per host index): `values` in declared units, `colours` as hue,
-// saturation, brightness, alpha in 0..1, `texts` under `textLock`. The frame reads `values` and
-// `colours` without a lock; a concurrent host write is a single 32-bit store.
+// Values are stored per row (not per host index): values in declared units, colours as hue,
+// saturation, brightness, alpha in 0..1, texts under a lock. The stores are private: host threads
+// reach them through the FFGL slots, the frame and in-process drivers through the row accessors,
+// which read and write each 32-bit value whole without a lock.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -30,16 +31,6 @@ public:
     // Longest text kept per text or file row, in bytes; longer texts are cut. Bounds what a host
     // (or a pasted path) can make every frame copy.
     static constexpr size_t kMaxTextBytes = 4096;
-
-    // A text or file row's value in two slots. The host reads a get's answer after the call has
-    // returned, possibly while another of its threads sets the row: so a set writes the slot that
-    // is not current and only then makes it current, and the text a get answered stays whole and
-    // in place until the row's next change has finished (the change after that reuses its slot).
-    struct TextSlots {
-        std::string slot[2];
-        int current = 0;
-        const std::string& value() const { return slot[current]; }
-    };
 
     explicit FxPlugin(const PluginDesc& desc);
     ~FxPlugin() override;
@@ -80,31 +71,60 @@ public:
     // True once for any number of rising edges since the previous call.
     bool eventFired(int32_t row);
 
+    // ---- in-process writes and observation (tools, benchmarks, tests) ----
+    // Sets a row's value (declared units) or colour (hue, saturation, brightness, alpha) by row,
+    // from any thread, under the same rule as the host's setter: each 32-bit value is stored whole.
+    // Unlike the host's setter the value is stored as given, without range conversion or clamping,
+    // and an event row counts no edge. Rows out of range are ignored.
+    void setValue(int32_t row, float value);
+    void setColour(int32_t row, const std::array<float, 4>& hsba);
+    // Rising edges counted on an event row so far (0 for other rows); any thread.
+    int32_t eventCount(int32_t row) const;
+
+    // The frame's time and beat, stepped once per frame by the frame thread (fx_plugin_frame.cpp).
+    struct ClockState {
+        double lastClock = 0.0;     // s, monotonic; 0 = no previous frame
+        double time = 0.0;          // s of effect time
+        double beat = 0.0;          // beats
+        float lastBarPhase = 0.0f;  // the host's last bar phase, 0..1
+        double bars = 0.0;          // bars the host's phase has wrapped into
+        bool hostBeatSeen = false;  // the host has moved its bar phase: the beat follows it
+        uint64_t frameCount = 0;    // frames stepped
+    };
+    // Read on the frame thread, or between frames.
+    const ClockState& clockState() const { return clock_; }
+
     // ---- fields, in this order ----
     uint32_t fullscreenVao = 0;  // empty vertex array of full-screen triangles; 0 = none
     PluginDesc desc;
-    std::vector<HostParam> hostParams;     // per host index
-    std::vector<int32_t> firstHostIndex;   // per row
-    std::vector<float> values;             // per row
-    std::vector<std::array<float, 4>> colours;  // per row
-    std::vector<TextSlots> texts;          // per row, guarded by textLock
-    std::vector<std::atomic<int32_t>> eventCounts;  // per row, atomic increments only
-    std::vector<int32_t> eventSeen;        // per row, touched by the frame only
-    std::mutex textLock;
+    std::vector<HostParam> hostParams;     // per host index; fixed at construction
+    std::vector<int32_t> firstHostIndex;   // per row; fixed at construction
     char displayBuffer[32] = {};
     bool glReady = false;
     bool built = false;
     bool effectReady = false;
     GlProgram copyProgram;
-    double lastClock = 0.0;    // s, monotonic; 0 = no previous frame
-    double time = 0.0;         // s of effect time
-    double beat = 0.0;         // beats
-    float lastBarPhase = 0.0f;
-    double bars = 0.0;
-    bool hostBeatSeen = false;
-    uint64_t frameCount = 0;
 
 private:
+    // A text or file row's value in two slots. The host reads a get's answer after the call has
+    // returned, possibly while another of its threads sets the row: so a set writes the slot that
+    // is not current and only then makes it current, and the text a get answered stays whole and
+    // in place until the row's next change has finished (the change after that reuses its slot).
+    struct TextSlots {
+        std::string slot[2];
+        int current = 0;
+        const std::string& value() const { return slot[current]; }
+    };
+
+    // The per-row stores, sized at construction from firstHostIndex (declared above them).
+    std::vector<float> values_;                  // per row; relaxed atomic access only
+    std::vector<std::array<float, 4>> colours_;  // per row; relaxed atomic access only
+    std::vector<TextSlots> texts_;               // per row, guarded by textLock_
+    std::vector<std::atomic<int32_t>> eventCounts_;  // per row, atomic increments only
+    std::vector<int32_t> eventSeen_;             // per row, touched by the frame only
+    std::mutex textLock_;
+    ClockState clock_;                           // touched by the frame thread only
+
     // Frame steps (fx_plugin_frame.cpp): time step, tempo and beat into the record; the pass-through
     // of the input; the end-of-frame reset to the host's default GL state.
     void stepClock(FxFrame& frame);

@@ -46,7 +46,7 @@ FFResult FxPlugin::initGL(const FFGLViewportStruct* /*viewport*/) {
     glReady = loadGL();
     built = false;
     effectReady = false;
-    lastClock = 0.0;
+    clock_.lastClock = 0.0;
     return FF_SUCCESS;
 }
 
@@ -145,8 +145,8 @@ FFResult FxPlugin::processOpenGL(const ProcessOpenGLStruct* host) {
 void FxPlugin::stepClock(FxFrame& frame) {
     const double now = frameClockSeconds();
     double dt = 0.0;
-    if (lastClock > 0.0) {
-        const double h = now - lastClock;
+    if (clock_.lastClock > 0.0) {
+        const double h = now - clock_.lastClock;
         if (h > kPauseSeconds) {
             frame.timeReset = true;
             dt = kMaxStepSeconds;
@@ -158,11 +158,11 @@ void FxPlugin::stepClock(FxFrame& frame) {
         frame.timeReset = true;
         dt = 0.0;
     }
-    lastClock = now;
-    frame.frameIndex = frameCount;
-    frameCount += 1;
-    time += dt;
-    frame.time = time;
+    clock_.lastClock = now;
+    frame.frameIndex = clock_.frameCount;
+    clock_.frameCount += 1;
+    clock_.time += dt;
+    frame.time = clock_.time;
     frame.dt = static_cast<float>(dt);
 
     const float hostTempo = hostBpm();
@@ -171,15 +171,15 @@ void FxPlugin::stepClock(FxFrame& frame) {
     frame.bpm = bpm;
 
     const float phase = hostBarPhase();
-    if (std::isfinite(phase) && std::fabs(phase - lastBarPhase) > kBarPhaseEpsilon) {
-        if (lastBarPhase - kBarWrapDrop > phase) bars += 1.0;
-        hostBeatSeen = true;
-        lastBarPhase = phase;
-        beat = (static_cast<double>(phase) + bars) * kBeatsPerBar;
-    } else if (!hostBeatSeen) {
-        beat += static_cast<double>(bpm) * dt / 60.0;
+    if (std::isfinite(phase) && std::fabs(phase - clock_.lastBarPhase) > kBarPhaseEpsilon) {
+        if (clock_.lastBarPhase - kBarWrapDrop > phase) clock_.bars += 1.0;
+        clock_.hostBeatSeen = true;
+        clock_.lastBarPhase = phase;
+        clock_.beat = (static_cast<double>(phase) + clock_.bars) * kBeatsPerBar;
+    } else if (!clock_.hostBeatSeen) {
+        clock_.beat += static_cast<double>(bpm) * dt / 60.0;
     }
-    frame.beat = beat;
+    frame.beat = clock_.beat;
 }
 
 void FxPlugin::passThrough(const FxFrame& frame) {

@@ -27,6 +27,32 @@ uniform vec2 uFragScale;
 in vec2 vP;
 flat in vec2 vIdx;
 
+// The edge record of the pixel a band owns. The owning side is the primitive whose pattern the
+// pixel takes (at a sharp corner, possibly the neighbour's); the second side is the straight side
+// that meets it at the nearest sharp joint. Render px, origin bottom-left, y up; + is inside.
+//   field   type   meaning                                                        unit
+//   d       float  signed distance to the outline, mitred at sharp corners        px
+//   s       float  place along the ring, from the start of its first primitive    px
+//   k       float  place along the ring on the outline itself                     periods
+//   L       float  length of the ring                                             px
+//   N       float  periods in the ring (at least 1e-3)                            periods
+//   side    float  side of the ring the owning side belongs to                    index
+//   sides   float  sides in the ring                                              count
+//   unit    float  unit the ring belongs to                                       index
+//   corner  float  along the owning segment to its nearer end; 0 on a corner arc  px
+//   kp      vec4   owning side's pattern: x periods before it, y periods on it,   periods, periods,
+//                  z place along it, w its length                                 px, px
+//   kc      vec3   trim per px of depth: x at the start, y at the end (the        px per px
+//                  mitres; negative lengthens), z turn x sweep of a corner arc
+//   d1      float  signed distance to the owning side's endless line (arc: d)     px
+//   has2    bool   a second side meets the owning one at the nearest sharp joint
+//   cvx     bool   that joint is convex
+//   d2      float  signed distance to the second side's endless line              px
+//   kp2     vec4   kp of the second side                                          as kp
+//   kc2     vec3   kc of the second side                                          as kc
+//   rng     vec2   pattern numbers whose shapes belong to the owning side;        periods
+//                  -1e9 / 1e9 where a smooth joint leaves that end open
+//   rng2    vec2   rng of the second side                                         periods
 struct FxEdge {
     float d;
     float s;
@@ -278,7 +304,9 @@ bool fxEdge(out FxEdge e) {
     // The pixel is this band's.
     vec4 h1 = fxET(base + 1);
     vec4 h3 = fxET(base + 3);
-    int flags = int(h2.z + 0.5);
+    // Joint bits of the primitive (EdgePrim::flags), not the style's flags: 1 and 2 convex at the
+    // start and the end, 4 and 8 smooth (an arc on either side of the joint) at the start and the end.
+    int joints = int(h2.z + 0.5);
     float side = h3.z;
     vec4 kp = vec4(h1.z, h1.w, 0.0, h1.y);
     vec3 kc = vec3(0.0);
@@ -328,16 +356,16 @@ bool fxEdge(out FxEdge e) {
         d1 = dl;
         kp.z = tt;
         kc = vec3(fxET(base + 5).xy, 0.0);
-        if ((flags & 4) == 0) {
+        if ((joints & 4) == 0) {
             rng.x = h1.z;
         }
-        if ((flags & 8) == 0) {
+        if ((joints & 8) == 0) {
             rng.y = h1.z + h1.w;
         }
         bool atEnd = tt > 0.5 * h1.y;
         bool beyond = tt < 0.0 || tt > h1.y;
         vec2 V = atEnd ? b : a;
-        if ((flags & (atEnd ? 8 : 4)) != 0) {
+        if ((joints & (atEnd ? 8 : 4)) != 0) {
             // Smooth joint: the corner arc owns what lies beyond, this side stops at its end.
             if (beyond) {
                 d = (dl >= 0.0 ? 1.0 : -1.0) * length(p - V);
@@ -346,7 +374,7 @@ bool fxEdge(out FxEdge e) {
             }
         } else {
             int o = atEnd ? int(h2.y + 0.5) : int(h2.x + 0.5);
-            bool convex = (flags & (atEnd ? 2 : 1)) != 0;
+            bool convex = (joints & (atEnd ? 2 : 1)) != 0;
             vec4 oab = fxET(16 * o);
             vec4 oh1 = fxET(16 * o + 1);
             vec4 oh2 = fxET(16 * o + 2);
@@ -367,9 +395,9 @@ bool fxEdge(out FxEdge e) {
                 os0 -= h3.x;
                 okp.x -= h3.y;
             }
-            int oflags = int(oh2.z + 0.5);
-            vec2 orng = vec2((oflags & 4) == 0 ? okp.x : -1e9,
-                             (oflags & 8) == 0 ? okp.x + okp.y : 1e9);
+            int ojoints = int(oh2.z + 0.5);
+            vec2 orng = vec2((ojoints & 4) == 0 ? okp.x : -1e9,
+                             (ojoints & 8) == 0 ? okp.x + okp.y : 1e9);
             has2 = true;
             cvx = convex;
             kp2 = okp;

@@ -77,12 +77,10 @@ PresetStore::~PresetStore() = default;
 void PresetStore::start() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (started_) return;
+    // worker_ is empty here: it holds a thread only while started_, and stop() takes it out
+    // (joined or detached) before it clears started_.
     stopRequested_ = false;
     started_ = true;
-    if (worker_.joinable()) {
-        worker_.detach();
-        detachedWorker_ = true;
-    }
     const uint64_t epoch = ++epoch_;
     try {
         worker_ = std::thread([this, epoch] { workerLoop(epoch); });

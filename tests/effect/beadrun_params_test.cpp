@@ -15,9 +15,9 @@ TEST(BeadrunParams, FortyHostParametersInRowOrder) {
     EXPECT_EQ(b.firstHostIndex[kRowColorB], 16);
     EXPECT_EQ(b.firstHostIndex[kRowSize], 20);
     EXPECT_EQ(b.firstHostIndex[kRowSourceMix], 39);
-    EXPECT_EQ(b.values[kRowBorder], 8.0f);
-    EXPECT_EQ(b.values[kRowSpacing], 30.0f);
-    EXPECT_EQ(b.values[kRowColorSpeed], 0.2f);
+    EXPECT_EQ(b.value(kRowBorder), 8.0f);
+    EXPECT_EQ(b.value(kRowSpacing), 30.0f);
+    EXPECT_EQ(b.value(kRowColorSpeed), 0.2f);
     EXPECT_EQ(b.textValue(kRowPresetFile), "");
     EXPECT_EQ(b.param(10)->elements.size(), 64u);
     EXPECT_EQ(b.param(10)->elements[8].name, "Dash Dot");

@@ -40,11 +40,11 @@ const PhaseCase kCases[] = {
 TEST(BeadrunPhases, InTimeAndOnTheBeat) {
     for (const PhaseCase& c : kCases) {
         Beadrun b;
-        b.values[kRowAnimation] = c.animation;
-        b.values[kRowBpmSync] = c.sync;
-        b.values[kRowSpeed] = c.speed;
-        b.values[kRowAnimationSpeed] = c.animSpeed;
-        b.values[kRowColorSpeed] = c.colourSpeed;
+        b.setValue(kRowAnimation, c.animation);
+        b.setValue(kRowBpmSync, c.sync);
+        b.setValue(kRowSpeed, c.speed);
+        b.setValue(kRowAnimationSpeed, c.animSpeed);
+        b.setValue(kRowColorSpeed, c.colourSpeed);
         for (int i = 0; i < c.frames; ++i) b.advancePhases(c.dt, c.beats);
         EXPECT_NEAR(b.marchPhase, c.march, 1e-4f) << c.what;
         EXPECT_NEAR(b.animPhase, c.anim, 1e-4f) << c.what;
@@ -54,9 +54,9 @@ TEST(BeadrunPhases, InTimeAndOnTheBeat) {
 
 TEST(BeadrunPhases, ChangingAwayFromMarchFreezesThePattern) {
     Beadrun b;
-    b.values[kRowSpeed] = 1.0f;
+    b.setValue(kRowSpeed, 1.0f);
     b.advancePhases(0.1f, 0.0);
-    b.values[kRowAnimation] = kBlink;
+    b.setValue(kRowAnimation, kBlink);
     b.advancePhases(0.1f, 0.0);
     b.advancePhases(0.1f, 0.0);
     EXPECT_NEAR(b.marchPhase, 0.1f, 1e-6f);

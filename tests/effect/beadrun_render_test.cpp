@@ -76,7 +76,7 @@ protected:
         if (previousClock) setFrameClock(previousClock);
         PresetStore::instance().resetForTesting(std::chrono::milliseconds(3000));
     }
-    void set(int row, float value) { effect->values[row] = value; }
+    void set(int row, float value) { effect->setValue(row, value); }
     // One frame at clock t; answers the target's pixels.
     std::vector<float> frameAt(double t) {
         testNow = t;
@@ -181,8 +181,8 @@ TEST_F(BeadrunRender, DoubleDashSecondRowShowsThePalettesOtherHalf) {
     set(kRowBorder, 47);
     set(kRowColorSpread, 1.0f);
     set(kRowColorSpeed, 0.0f);
-    effect->colours[kRowColorA] = {0.0f, 1.0f, 1.0f, 1.0f};
-    effect->colours[kRowColorB] = {2.0f / 3.0f, 1.0f, 1.0f, 1.0f};
+    effect->setColour(kRowColorA, {0.0f, 1.0f, 1.0f, 1.0f});
+    effect->setColour(kRowColorB, {2.0f / 3.0f, 1.0f, 1.0f, 1.0f});
     const struct {
         const char* name;
         float palette;

@@ -60,10 +60,10 @@ protected:
         effect = std::make_unique<Beadrun>();
         FFGLViewportStruct vp{0, 0, kW, kH};
         ASSERT_EQ(effect->initGL(&vp), FF_SUCCESS);
-        effect->values[kRowSlices] = 2;  // full frame
-        effect->values[kRowGlow] = 0;
+        effect->setValue(kRowSlices, 2);  // full frame
+        effect->setValue(kRowGlow, 0);
         // Over transparent black, so that a frame drawing no border cannot pass for the input.
-        effect->values[kRowFrameOnly] = 1;
+        effect->setValue(kRowFrameOnly, 1);
     }
     std::vector<float> frame() {
         target->bind();

@@ -172,12 +172,12 @@ TEST_F(GlslangPrograms, EveryProgramThePluginBuildsPassesAsGlsl410Core) {
         // animation and glow on or off is seen too.
         effect->settleFrames = 1;
         for (int style = 0; style < 64; ++style) {
-            effect->values[kRowBorder] = float(style);
-            effect->values[kRowColour] = float(style % 12);
-            effect->values[kRowAnimation] = float(style % 8);
-            effect->values[kRowGlow] = style % 2 ? 1.5f : 0.0f;
-            effect->values[kRowFrameOnly] = float(style % 2);
-            effect->values[kRowSlices] = float(style % 3);
+            effect->setValue(kRowBorder, float(style));
+            effect->setValue(kRowColour, float(style % 12));
+            effect->setValue(kRowAnimation, float(style % 8));
+            effect->setValue(kRowGlow, style % 2 ? 1.5f : 0.0f);
+            effect->setValue(kRowFrameOnly, float(style % 2));
+            effect->setValue(kRowSlices, float(style % 3));
             target.bind();
             EXPECT_EQ(effect->processOpenGL(&host), FF_SUCCESS);
         }

@@ -194,7 +194,7 @@ TEST_F(FxPluginFrameTest, BeatRunsFreeUntilTheHostMovesItsBarPhase) {
     EXPECT_NEAR(effect.frames.back().beat, 0.9 * 4, 1e-6);
     effect.setBeatInfo(120.0f, 0.1f);
     ASSERT_EQ(frameAt(100.30), FF_SUCCESS);
-    EXPECT_EQ(effect.bars, 1.0);
+    EXPECT_EQ(effect.clockState().bars, 1.0);
     EXPECT_NEAR(effect.frames.back().beat, 1.1 * 4, 1e-6);
     // An unchanged phase keeps the beat where it is, however much time passes.
     ASSERT_EQ(frameAt(100.35), FF_SUCCESS);
@@ -205,7 +205,7 @@ TEST_F(FxPluginFrameTest, BeatRunsFreeUntilTheHostMovesItsBarPhase) {
     EXPECT_NEAR(effect.frames.back().beat, 1.6 * 4, 1e-6);
     effect.setBeatInfo(120.0f, 0.2f);
     ASSERT_EQ(frameAt(100.45), FF_SUCCESS);
-    EXPECT_EQ(effect.bars, 1.0);
+    EXPECT_EQ(effect.clockState().bars, 1.0);
     EXPECT_NEAR(effect.frames.back().beat, 1.2 * 4, 1e-6);
     // A NaN phase is ignored and does not restart the free run.
     effect.setBeatInfo(120.0f, std::numeric_limits<float>::quiet_NaN());
@@ -259,7 +259,7 @@ TEST_F(FxPluginFrameTest, MissingInputOrGlFailsWithoutAnyGlCall) {
     EXPECT_EQ(effect.processOpenGL(&host), FF_FAIL);
     EXPECT_EQ(counter.total(), 0);
     EXPECT_TRUE(effect.frames.empty());
-    EXPECT_EQ(effect.frameCount, 0u);
+    EXPECT_EQ(effect.clockState().frameCount, 0u);
     effect.glReady = true;
 }
 

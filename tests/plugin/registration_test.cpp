@@ -93,21 +93,21 @@ TEST(Registration, DefaultsRangesElementsExtensionsGroups) {
 
 TEST(Registration, StartingStores) {
     TablePlugin p;
-    EXPECT_EQ(p.values[kRowLen], 4.0f);
-    EXPECT_EQ(p.values[kRowBig], 30.0f);
-    EXPECT_EQ(p.values[kRowCount], 1.0f);
-    EXPECT_EQ(p.values[kRowLabel], 0.0f);
+    EXPECT_EQ(p.value(kRowLen), 4.0f);
+    EXPECT_EQ(p.value(kRowBig), 30.0f);
+    EXPECT_EQ(p.value(kRowCount), 1.0f);
+    EXPECT_EQ(p.value(kRowLabel), 0.0f);
     EXPECT_EQ(p.textValue(kRowLabel), "abc");
     EXPECT_EQ(p.textValue(kRowPreset), "");
-    EXPECT_EQ(p.eventCounts[kRowReload].load(), 0);
+    EXPECT_EQ(p.eventCount(kRowReload), 0);
     // 0xFF2BD6 and 0xFFFFFF / 0x000000, alpha 1.
-    EXPECT_NEAR(p.colours[kRowTint][0], 0.8656f, 1e-4f);
-    EXPECT_NEAR(p.colours[kRowTint][1], 0.8314f, 1e-4f);
-    EXPECT_EQ(p.colours[kRowTint][2], 1.0f);
-    EXPECT_EQ(p.colours[kRowTint][3], 1.0f);
-    EXPECT_EQ(p.colours[kRowWhite], (std::array<float, 4>{0, 0, 1, 1}));
-    EXPECT_EQ(p.colours[kRowBlack], (std::array<float, 4>{0, 0, 0, 1}));
-    EXPECT_EQ(p.colours[kRowLen], (std::array<float, 4>{0, 0, 0, 0}));
+    EXPECT_NEAR(p.colour(kRowTint)[0], 0.8656f, 1e-4f);
+    EXPECT_NEAR(p.colour(kRowTint)[1], 0.8314f, 1e-4f);
+    EXPECT_EQ(p.colour(kRowTint)[2], 1.0f);
+    EXPECT_EQ(p.colour(kRowTint)[3], 1.0f);
+    EXPECT_EQ(p.colour(kRowWhite), (std::array<float, 4>{0, 0, 1, 1}));
+    EXPECT_EQ(p.colour(kRowBlack), (std::array<float, 4>{0, 0, 0, 1}));
+    EXPECT_EQ(p.colour(kRowLen), (std::array<float, 4>{0, 0, 0, 0}));
     EXPECT_NEAR(p.param(7)->defaultValue, 0.8656f, 1e-4f);
     EXPECT_EQ(p.param(10)->defaultValue, 1.0f);
 }

@@ -87,10 +87,10 @@ TEST(ValueExchange, NormalisedModeBeforeAnyRangeQuery) {
     ASSERT_NE(host.id, nullptr);
     EXPECT_FALSE(hostRangeMode());
     // Defaults arrived as normalised values: 30 and 4 are read as 1 (the maximum), Int 1 as 64.
-    EXPECT_EQ(host.plugin().values[kRowBig], 400.0f);
-    EXPECT_EQ(host.plugin().values[kRowLen], 400.0f);
-    EXPECT_EQ(host.plugin().values[kRowCount], 64.0f);
-    EXPECT_EQ(host.plugin().values[kRowFlat], 5.0f);
+    EXPECT_EQ(host.plugin().value(kRowBig), 400.0f);
+    EXPECT_EQ(host.plugin().value(kRowLen), 400.0f);
+    EXPECT_EQ(host.plugin().value(kRowCount), 64.0f);
+    EXPECT_EQ(host.plugin().value(kRowFlat), 5.0f);
     EXPECT_EQ(host.display(12), "400.00");
     EXPECT_EQ(host.getText(6), "abc");
 
@@ -121,9 +121,9 @@ TEST(ValueExchange, DeclaredUnitsAfterARangeQuery) {
     EXPECT_TRUE(hostRangeMode());
     Host host;
     // Defaults applied in declared units, Int and Option rounded.
-    EXPECT_EQ(host.plugin().values[kRowBig], 30.0f);
-    EXPECT_EQ(host.plugin().values[kRowLen], 4.0f);
-    EXPECT_EQ(host.plugin().values[kRowCount], 1.0f);
+    EXPECT_EQ(host.plugin().value(kRowBig), 30.0f);
+    EXPECT_EQ(host.plugin().value(kRowLen), 4.0f);
+    EXPECT_EQ(host.plugin().value(kRowCount), 1.0f);
     EXPECT_EQ(host.get(12), 30.0f);
 
     const Case cases[] = {
@@ -143,7 +143,7 @@ TEST(ValueExchange, DeclaredUnitsAfterARangeQuery) {
 TEST(ValueExchange, EventsCountRisingEdges) {
     Host host;
     for (float v : {0.0f, 1.0f, 1.0f, 0.0f, 1.0f}) EXPECT_EQ(host.set(5, v), FF_SUCCESS);
-    EXPECT_EQ(host.plugin().eventCounts[kRowReload].load(), 2);
+    EXPECT_EQ(host.plugin().eventCount(kRowReload), 2);
     EXPECT_EQ(host.display(5), "1");
     EXPECT_TRUE(host.plugin().eventFired(kRowReload));   // two edges fire once
     EXPECT_FALSE(host.plugin().eventFired(kRowReload));
@@ -168,7 +168,7 @@ TEST(ValueExchange, TextsAreCutAndGuarded) {
     TablePlugin& p = host.plugin();
     EXPECT_EQ(p.setFloatParameter(6, 1.0f), FF_FAIL);
     EXPECT_EQ(p.setFloatParameter(11, 1.0f), FF_FAIL);
-    EXPECT_EQ(p.values[kRowLabel], 0.0f);
+    EXPECT_EQ(p.value(kRowLabel), 0.0f);
     EXPECT_EQ(p.getFloatParameter(6), 0.0f);
     EXPECT_EQ(p.textValue(kRowLabel), std::string(4096, 'q'));
 }
@@ -270,7 +270,7 @@ TEST(ValueExchange, EdgesFromAnotherThreadAreNeverLost) {
         if (host.plugin().eventFired(kRowReload)) ++fired;
     setter.join();
     if (host.plugin().eventFired(kRowReload)) ++fired;
-    EXPECT_EQ(host.plugin().eventCounts[kRowReload].load(), kEdges);
+    EXPECT_EQ(host.plugin().eventCount(kRowReload), kEdges);
     EXPECT_GE(fired, 1);
     EXPECT_LE(fired, kEdges);
 }
