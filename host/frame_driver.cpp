@@ -28,12 +28,6 @@ struct FrameDriver::Target {
 
 namespace {
 
-uint32_t floatBits(float value) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
 bool isTextParam(uint32_t type) { return type == FF_TYPE_TEXT || type == FF_TYPE_FILE; }
 
 // Rows top first (image) to bottom first (GL), or back.
@@ -207,8 +201,7 @@ uint32_t FrameDriver::sendPending() {
         if (sent != sentValues_.end() && floatBits(sent->second) == floatBits(value)) continue;
         SetParameterStruct set{};
         set.ParameterNumber = index;
-        set.NewParameterValue.PointerValue = nullptr;
-        set.NewParameterValue.UIntValue = floatBits(value);
+        set.NewParameterValue = mixedNumber(floatBits(value));
         if (plugin_.callPointer(FF_SET_PARAMETER, &set, instance_).UIntValue != FF_SUCCESS) result = FF_FAIL;
         check("FF_SET_PARAMETER " + report_.params[index].name);
         sentValues_[index] = value;

@@ -15,12 +15,6 @@ namespace {
 constexpr int kSize = RawHost::kSize;
 constexpr int32_t kViewport[4] = {0, 0, kSize, kSize};
 
-uint32_t bits(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
 }  // namespace
 
 bool RawHost::tryOpen(std::string* why) {
@@ -88,8 +82,7 @@ RawHost::~RawHost() {
 uint32_t RawHost::setFloat(uint32_t index, float v) const {
     SetParameterStruct s{};
     s.ParameterNumber = index;
-    s.NewParameterValue.PointerValue = nullptr;
-    s.NewParameterValue.UIntValue = bits(v);
+    s.NewParameterValue = mixedNumber(floatBits(v));
     return lib.callPointer(FF_SET_PARAMETER, &s, instance).UIntValue;
 }
 
