@@ -16,11 +16,10 @@
 #include "ffgl/ffgl_exports.h"
 #include "ffgl/ffgl_plugin.h"
 #include "ffgl/ffgl_registration.h"
+#include "ffgl/once_result.h"
 
 namespace fx {
 namespace {
-
-enum GlLoaderState { kGlNotTried = 0, kGlReady = 1, kGlFailed = 2 };
 
 // An instance handed to the host, with the calls that are inside it now. Host threads may call
 // an instance while another de-instantiates it; each call holds the instance (calls > 0) and
@@ -32,13 +31,13 @@ struct LiveInstance {
 };
 
 struct Dispatcher {
-    std::mutex lock;  // guards the prototype, the instance list and the loader state
+    std::mutex lock;  // guards the prototype and the instance list
     std::condition_variable released;  // a call let go of an instance that is leaving
     bool registered = false;
     PluginRegistration reg{};
     std::unique_ptr<CFFGLPlugin> prototype;
     std::vector<LiveInstance> instances;
-    int glLoaderState = kGlNotTried;
+    OnceResult glLoaded;
     std::atomic<bool> rangeMode{false};
     std::atomic<PFNLog> logCallback{nullptr};
 };
@@ -132,12 +131,7 @@ FFMixed instantiate(const FFGLViewportStruct* viewport) {
                                          : instance->setFloatParameter(i, p->defaultValue);
         if (r == FF_FAIL) return failPointer();
     }
-    {
-        std::lock_guard<std::mutex> guard(d.lock);
-        if (d.glLoaderState == kGlNotTried)
-            d.glLoaderState = (d.reg.glLoader && d.reg.glLoader()) ? kGlReady : kGlFailed;
-        if (d.glLoaderState != kGlReady) return failPointer();
-    }
+    if (!d.glLoaded.get([&] { return d.reg.glLoader && d.reg.glLoader(); })) return failPointer();
     if (instance->initGL(viewport) != FF_SUCCESS) {
         instance->deInitGL();
         return failPointer();
