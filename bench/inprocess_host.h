@@ -2,7 +2,7 @@
 // The Beadrun effect linked into the benchmark and driven the way a host drives it (initGL, then
 // processOpenGL with an RGBA8 input texture and a host framebuffer of kFrameW x kFrameH), on a
 // headless context the benchmark owns. Linked in, the plugin's GL calls go through the entry-point
-// table the benchmark can count (bench/gl_tally.h). The reference is the plugin's own pass-through:
+// table the benchmark can count (gl/gl_call_tally.h). The reference is the plugin's own pass-through:
 // the same effect base with an effect that declines to build, so every frame is the input copy.
 #include <memory>
 #include <string>

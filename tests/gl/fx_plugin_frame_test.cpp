@@ -11,7 +11,7 @@
 #include "gl/gl_texture.h"
 #include "plugin/fx_clock.h"
 #include "plugin/fx_plugin.h"
-#include "tests/support/gl_call_counter.h"
+#include "gl/gl_call_tally.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_target.h"
 
@@ -252,7 +252,7 @@ TEST_F(FxPluginFrameTest, MissingInputOrGlFailsWithoutAnyGlCall) {
         {1, &nullEntry, target->fbo()},   // an absent first entry
         {1, &noHandlePtr, target->fbo()}, // Handle 0
     };
-    test::GlCallCounter counter;
+    GlCallTally counter;
     EXPECT_EQ(effect.processOpenGL(nullptr), FF_FAIL);
     for (const ProcessOpenGLStruct& c : cases) EXPECT_EQ(effect.processOpenGL(&c), FF_FAIL);
     effect.glReady = false;
