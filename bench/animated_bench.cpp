@@ -27,8 +27,8 @@
 
 #include "bench/alloc_count.h"
 #include "bench/bench_scenes.h"
-#include "gl/gl_call_tally.h"
 #include "bench/inprocess_host.h"
+#include "gl/gl_call_tally.h"
 #include "plugin/fx_plugin.h"
 
 namespace {

@@ -32,10 +32,10 @@
 
 #include "bench/alloc_count.h"
 #include "bench/bench_scenes.h"
-#include "gl/gl_call_tally.h"
 #include "bench/inprocess_host.h"
 #include "effect/beadrun_params.h"
 #include "effect/border_styles.h"
+#include "gl/gl_call_tally.h"
 #include "gl/gl_program.h"
 #include "shaders/band_vertex_glsl.h"
 #include "shaders/border_fragment.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "ffgl/gl_table.h"
+#include "gl/gl_call_tally.h"
 #include "gl/gl_loader.h"
 #include "gl/gl_proc_linux.h"
-#include "gl/gl_call_tally.h"
 #include "tests/support/gl_context.h"
 
 namespace fx {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "ffgl/gl_table.h"
+#include "gl/gl_call_tally.h"
 #include "gl/gl_copy_pass.h"
 #include "gl/gl_fullscreen.h"
 #include "gl/gl_program.h"
 #include "gl/gl_texture.h"
-#include "gl/gl_call_tally.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_target.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "ffgl/gl_table.h"
+#include "gl/gl_call_tally.h"
 #include "gl/gl_fullscreen.h"
 #include "gl/gl_program.h"
-#include "gl/gl_call_tally.h"
 #include "tests/support/gl_context.h"
 
 namespace fx {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "ffgl/gl_table.h"
+#include "gl/gl_call_tally.h"
 #include "gl/gl_instance_buffer.h"
 #include "gl/gl_texture.h"
-#include "gl/gl_call_tally.h"
 #include "tests/support/gl_context.h"
 
 namespace fx {
