@@ -15,6 +15,7 @@
 #include "effect/beadrun_params.h"
 #include "ffgl/gl_table.h"
 #include "gl/gl_texture.h"
+#include "host/gl_state_check.h"
 #include "plugin/fx_clock.h"
 #include "slices/preset_store.h"
 #include "tests/support/gl_context.h"
@@ -87,35 +88,11 @@ protected:
         return target->read();
     }
     const float* at(const std::vector<float>& px, int x, int y) const { return target->at(px, x, y); }
-    // The host's default state after a frame: program 0, unit 0 with nothing bound on units 0..7,
-    // no vertex array or buffer, blending off with ADD and ONE/ZERO, its framebuffer and viewport.
+    // The default state every FFGL call must leave (host/gl_state_check.h), with the target's
+    // framebuffer and viewport as the host's.
     void expectDefaultState() {
-        GLint v = -1;
-        gl.getIntegerv(GL_CURRENT_PROGRAM, &v);
-        EXPECT_EQ(v, 0);
-        gl.getIntegerv(GL_ACTIVE_TEXTURE, &v);
-        EXPECT_EQ(v, GL_TEXTURE0);
-        for (int unit = 7; unit >= 0; --unit) {
-            gl.activeTexture(GL_TEXTURE0 + unit);
-            gl.getIntegerv(GL_TEXTURE_BINDING_2D, &v);
-            EXPECT_EQ(v, 0) << "unit " << unit;
-        }
-        gl.getIntegerv(GL_VERTEX_ARRAY_BINDING, &v);
-        EXPECT_EQ(v, 0);
-        gl.getIntegerv(GL_ARRAY_BUFFER_BINDING, &v);
-        EXPECT_EQ(v, 0);
-        gl.getIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &v);
-        EXPECT_EQ(static_cast<GLuint>(v), target->fbo());
-        GLint vp[4] = {};
-        gl.getIntegerv(GL_VIEWPORT, vp);
-        EXPECT_EQ(vp[2], kW);
-        EXPECT_EQ(vp[3], kH);
-        EXPECT_EQ(gl.isEnabled(GL_BLEND), GL_FALSE);
-        gl.getIntegerv(GL_BLEND_SRC_RGB, &v);
-        EXPECT_EQ(v, GL_ONE);
-        gl.getIntegerv(GL_BLEND_DST_RGB, &v);
-        EXPECT_EQ(v, GL_ZERO);
-        EXPECT_EQ(gl.getError(), static_cast<GLenum>(GL_NO_ERROR));
+        const int32_t viewport[4] = {0, 0, kW, kH};
+        EXPECT_EQ(host::checkDefaultGlState(target->fbo(), viewport), std::vector<std::string>{});
     }
 
     std::unique_ptr<test::TempDir> home;
