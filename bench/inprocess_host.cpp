@@ -46,8 +46,8 @@ InProcessHost::~InProcessHost() {
         plugin_.reset();
     }
     if (context_.valid()) {
-        glDeleteFramebuffers(1, &fbo_);
-        glDeleteTextures(1, &colour_);
+        context_.makeCurrent();
+        framebuffer_.release();
         glDeleteTextures(1, &input_);
     }
 }
@@ -58,12 +58,7 @@ bool InProcessHost::create(bool passThrough, std::string* error) {
     if (!context_.create(error)) return false;
     setFrameClock(&benchClock);
 
-    glGenTextures(1, &colour_);
-    glBindTexture(GL_TEXTURE_2D, colour_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kFrameW, kFrameH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+    if (!framebuffer_.create(kFrameW, kFrameH, error)) return false;
     // A test card of vertical colour bars as input.
     std::vector<uint8_t> card(size_t(kFrameW) * kFrameH * 4);
     for (size_t i = 0; i < card.size(); i += 4) {
@@ -80,7 +75,7 @@ bool InProcessHost::create(bool passThrough, std::string* error) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kFrameW, kFrameH, 0, GL_RGBA, GL_UNSIGNED_BYTE, card.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     inputInfo_ = FFGLTextureStruct{uint32_t(kFrameW), uint32_t(kFrameH), uint32_t(kFrameW), uint32_t(kFrameH), input_};
-    process_ = ProcessOpenGLStruct{1, inputs_, fbo_};
+    process_ = ProcessOpenGLStruct{1, inputs_, framebuffer_.fbo()};
 
     if (passThrough) {
         plugin_ = std::make_unique<PassThroughEffect>();
@@ -161,7 +156,7 @@ bool InProcessHost::apply(const Scene& scene, std::string* error) {
 
 uint32_t InProcessHost::frame() {
     clockNow += kFrameSeconds;
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.fbo());
     glViewport(0, 0, kFrameW, kFrameH);
     return plugin_->processOpenGL(&process_);
 }

@@ -7,6 +7,7 @@
 #include <GL/glcorearb.h>
 
 #include "host/gl_state_check.h"
+#include "host/host_framebuffer.h"
 
 namespace fx::host {
 
@@ -14,14 +15,11 @@ namespace fx::host {
 struct FrameDriver::Target {
     int width = 0;
     int height = 0;
-    GLuint fbo = 0;
-    GLuint colour = 0;
+    HostFramebuffer framebuffer;
     GLuint input = 0;
     FFGLTextureStruct inputInfo{};
 
     ~Target() {
-        if (fbo) glDeleteFramebuffers(1, &fbo);
-        if (colour) glDeleteTextures(1, &colour);
         if (input) glDeleteTextures(1, &input);
     }
 };
@@ -82,17 +80,7 @@ bool FrameDriver::instantiate(int width, int height, std::string* error) {
     target_ = std::make_unique<Target>();
     target_->width = width;
     target_->height = height;
-    glGenTextures(1, &target_->colour);
-    glBindTexture(GL_TEXTURE_2D, target_->colour);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &target_->fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, target_->fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_->colour, 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        if (error) *error = "the host framebuffer is incomplete";
+    if (!target_->framebuffer.create(width, height, error)) {
         target_.reset();
         return false;
     }
@@ -230,7 +218,7 @@ uint32_t FrameDriver::frame(double seconds, float bpm, float barPhase) {
     check("FF_SET_BEATINFO");
     sendPending();
     FFGLTextureStruct* inputs[1] = {&target_->inputInfo};
-    const ProcessOpenGLStruct process{1, inputs, target_->fbo};
+    const ProcessOpenGLStruct process{1, inputs, target_->framebuffer.fbo()};
     const uint32_t result = plugin_.callPointer(FF_PROCESS_OPENGL, &process, instance_).UIntValue;
     ++frames_;
     check("FF_PROCESS_OPENGL #" + std::to_string(frames_));
@@ -241,7 +229,7 @@ Image FrameDriver::readOutput() const {
     if (!target_) return Image();
     Image out(target_->width, target_->height);
     std::vector<uint8_t> rows(out.rgba.size());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_->fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_->framebuffer.fbo());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -269,16 +257,16 @@ uint32_t FrameDriver::deinitialise() {
 
 void FrameDriver::bindHostTarget() const {
     if (!target_) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, target_->fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target_->framebuffer.fbo());
     glViewport(0, 0, target_->width, target_->height);
 }
 
 void FrameDriver::check(const std::string& call) {
     if (!checkState_ || !target_) return;
     const int32_t viewport[4] = {0, 0, target_->width, target_->height};
-    const std::vector<std::string> found = checkDefaultGlState(target_->fbo, viewport);
+    const std::vector<std::string> found = checkDefaultGlState(target_->framebuffer.fbo(), viewport);
     for (const std::string& difference : found) differences_.push_back(call + ": " + difference);
-    if (!found.empty()) restoreDefaultGlState(target_->fbo, viewport);
+    if (!found.empty()) restoreDefaultGlState(target_->framebuffer.fbo(), viewport);
 }
 
 }  // namespace fx::host
