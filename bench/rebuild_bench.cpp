@@ -29,6 +29,7 @@
 #include "geometry/pattern_fit.h"
 #include "geometry/slice_geom.h"
 #include "slices/advanced_output.h"
+#include "tests/support/lattice_slices.h"
 
 namespace {
 
@@ -46,20 +47,9 @@ fx::GeomRequest request(int32_t mode) {
     return r;
 }
 
-void addRect(fx::SliceSet& set, float x, float y, float w, float h) {
-    set.slices.push_back({"bar", 1, true, {x, y, x + w, y, x + w, y + h, x, y + h}});
-}
-
 // Touching bars around cols x rows windows: joined, one complex unit with a hole per window.
 fx::SliceSet lattice(int cols, int rows, float pitch, float bar) {
-    fx::SliceSet set;
-    set.compWidth = 1920;
-    set.compHeight = 1080;
-    set.screenCount = 1;
-    const float w = float(cols) * pitch + bar, h = float(rows) * pitch + bar;
-    for (int j = 0; j <= rows; ++j) addRect(set, 20, 20 + float(j) * pitch, w, bar);
-    for (int i = 0; i <= cols; ++i) addRect(set, 20 + float(i) * pitch, 20, bar, h);
-    return set;
+    return fx::test::latticeSlices(cols, rows, pitch, bar, 20, 20, 1920, 1080);
 }
 
 const fx::SliceSet& largestFixture() {

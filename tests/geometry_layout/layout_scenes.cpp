@@ -3,6 +3,8 @@
 #include <cmath>
 #include <memory>
 
+#include "tests/support/lattice_slices.h"
+
 namespace fx::test {
 
 SliceSetHandle rectSet(const std::vector<RectPx>& rects, float compW, float compH, int32_t generation) {
@@ -22,11 +24,9 @@ SliceSetHandle rectSet(const std::vector<RectPx>& rects, float compW, float comp
 }
 
 SliceSetHandle latticeSet(int cols, int rows, float pitch, float bar, float x0, float y0, float compW, float compH) {
-    std::vector<RectPx> rects;
-    const float w = float(cols) * pitch + bar, h = float(rows) * pitch + bar;
-    for (int j = 0; j <= rows; ++j) rects.push_back({x0, y0 + float(j) * pitch, w, bar});
-    for (int i = 0; i <= cols; ++i) rects.push_back({x0 + float(i) * pitch, y0, bar, h});
-    return rectSet(rects, compW, compH);
+    auto set = std::make_shared<SliceSet>(latticeSlices(cols, rows, pitch, bar, x0, y0, compW, compH));
+    set->generation = 1;
+    return set;
 }
 
 SliceSetHandle octagonSet(int count, float compW, float compH) {
