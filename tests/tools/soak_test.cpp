@@ -5,7 +5,6 @@
 // sanitizer report).
 #include <gtest/gtest.h>
 
-
 #include <string>
 
 #include "tests/support/run_command.h"
