@@ -11,7 +11,7 @@
 #include <string>
 
 #include "host/global_query.h"
-#include "tests/support/beadrun_params_table.h"
+#include "tests/support/beadrun_host_answers.h"
 #include "tests/support/test_env.h"
 
 namespace fx {
@@ -63,17 +63,7 @@ TEST(PluginBinary, Identity) {
     EXPECT_TRUE(p.lib.hasSetLogCallback());
     const host::GlobalReport r = host::queryGlobal(p.lib);
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.identity.apiMajor, 2u);
-    EXPECT_EQ(r.identity.apiMinor, 1u);
-    EXPECT_EQ(r.identity.uniqueId, "zmBR");
-    EXPECT_EQ(r.identity.name, "Zem FX Beadrun");
-    EXPECT_EQ(r.identity.type, FF_EFFECT);
-    EXPECT_EQ(r.identity.versionMajor, 1u);
-    EXPECT_EQ(r.identity.versionMinor, 0u);
-    EXPECT_FALSE(r.identity.description.empty());
-    EXPECT_FALSE(r.identity.about.empty());
-    EXPECT_EQ(r.minInputs, 1u);
-    EXPECT_EQ(r.maxInputs, 1u);
+    test::expectBeadrunIdentity(r);
     EXPECT_EQ(r.capSetTime, FF_TRUE);
     EXPECT_EQ(r.capTopLeft, FF_FALSE);
     EXPECT_EQ(p.lib.callNumber(FF_DEINITIALISE, 0).UIntValue, FF_SUCCESS);

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "host/global_query.h"
-#include "tests/support/beadrun_params_table.h"
+#include "tests/support/beadrun_host_answers.h"
 #include "tests/support/test_env.h"
 #include "tests/windows/win_test_util.h"
 
@@ -41,16 +41,8 @@ TEST_F(WindowsPlugin, ExportsBothFunctionsByTheirPlainNames) {
 TEST_F(WindowsPlugin, AnswersTheIdentity) {
     const host::GlobalReport r = host::queryGlobal(plugin);
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.identity.apiMajor, 2u);
-    EXPECT_EQ(r.identity.apiMinor, 1u);
-    EXPECT_EQ(r.identity.uniqueId, "zmBR");
-    EXPECT_EQ(r.identity.name, "Zem FX Beadrun");
-    EXPECT_EQ(r.identity.type, FF_EFFECT);
-    EXPECT_EQ(r.identity.versionMajor, 1u);
-    EXPECT_EQ(r.identity.versionMinor, 0u);
+    test::expectBeadrunIdentity(r);
     EXPECT_EQ(r.initialiseResult, FF_SUCCESS);
-    EXPECT_EQ(r.minInputs, 1u);
-    EXPECT_EQ(r.maxInputs, 1u);
 }
 
 TEST_F(WindowsPlugin, ListsTheFortyParametersInOrder) {

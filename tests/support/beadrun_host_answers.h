@@ -1,12 +1,30 @@
 #pragma once
-// The 40 parameters of the built plugin as a host must see them, in host order: name, group, type,
-// default, range (standard and integer parameters) and option count. One table for every suite that
-// loads the plugin file (Linux and Windows).
+// What the built plugin must answer a host before any instance exists: its identity, and its 40
+// parameters in host order with name, group, type, default, range (standard and integer
+// parameters) and option count. One place for every suite that loads the plugin file (Linux and
+// Windows).
+#include <gtest/gtest.h>
+
 #include <cstdint>
 
 #include "ffgl/ffgl_abi.h"
+#include "host/global_query.h"
 
 namespace fx::test {
+
+inline void expectBeadrunIdentity(const host::GlobalReport& r) {
+    EXPECT_EQ(r.identity.apiMajor, 2u);
+    EXPECT_EQ(r.identity.apiMinor, 1u);
+    EXPECT_EQ(r.identity.uniqueId, "zmBR");
+    EXPECT_EQ(r.identity.name, "Zem FX Beadrun");
+    EXPECT_EQ(r.identity.type, FF_EFFECT);
+    EXPECT_EQ(r.identity.versionMajor, 1u);
+    EXPECT_EQ(r.identity.versionMinor, 0u);
+    EXPECT_FALSE(r.identity.description.empty());
+    EXPECT_FALSE(r.identity.about.empty());
+    EXPECT_EQ(r.minInputs, 1u);
+    EXPECT_EQ(r.maxInputs, 1u);
+}
 
 struct BeadrunParamRow {
     const char* name;
