@@ -29,7 +29,7 @@
 #include "geometry/pattern_fit.h"
 #include "geometry/slice_geom.h"
 #include "slices/advanced_output.h"
-#include "tests/support/lattice_slices.h"
+#include "tests/support/slice_scenes.h"
 
 namespace {
 
@@ -231,18 +231,7 @@ void BM_EdgeStage(benchmark::State& state) {
 
 // The edge stage at the primitive limit: 1024 octagons of 8 segments, 8192 primitives.
 void BM_EdgeStage8192(benchmark::State& state) {
-    fx::SliceSet set;
-    set.compWidth = 1280;
-    set.compHeight = 1280;
-    set.screenCount = 1;
-    for (int i = 0; i < 1024; ++i) {
-        const float cx = 20.0f + float(i % 32) * 40.0f, cy = 20.0f + float(i / 32) * 40.0f;
-        const float c = 10.6066f;  // 15 px radius at 45 degrees
-        const float pts[16] = {15, 0, c, c, 0, 15, -c, c, -15, 0, -c, -c, 0, -15, c, -c};
-        fx::Slice s{"oct", 1, true, {}};
-        for (int k = 0; k < 16; ++k) s.points.push_back((k % 2 ? cy : cx) + pts[k]);
-        set.slices.push_back(std::move(s));
-    }
+    const fx::SliceSet set = fx::test::octagonSlices(1024, 1280, 1280);
     fx::GeomRequest r[2] = {request(fx::kModeAdvancedOutput), request(fx::kModeAdvancedOutput)};
     r[0].viewW = r[0].viewH = r[1].viewW = r[1].viewH = 1280;
     r[1].period = r[0].period + 1.0f;

@@ -14,7 +14,7 @@
 #include "geom_test_util.h"
 #include "geometry/inside_reach.h"
 #include "slices/advanced_output.h"
-#include "tests/support/lattice_slices.h"
+#include "tests/support/slice_scenes.h"
 
 namespace fx {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "tests/support/lattice_slices.h"
+#include "tests/support/slice_scenes.h"
 
 namespace fx::test {
 
@@ -30,23 +30,8 @@ SliceSetHandle latticeSet(int cols, int rows, float pitch, float bar, float x0, 
 }
 
 SliceSetHandle octagonSet(int count, float compW, float compH) {
-    auto set = std::make_shared<SliceSet>();
-    set->compWidth = compW;
-    set->compHeight = compH;
-    set->screenCount = 1;
+    auto set = std::make_shared<SliceSet>(octagonSlices(count, compW, compH));
     set->generation = 1;
-    const int perRow = 32;
-    for (int i = 0; i < count; ++i) {
-        const float cx = 20.0f + float(i % perRow) * 40.0f, cy = 20.0f + float(i / perRow) * 40.0f;
-        Slice s;
-        s.name = "Oct " + std::to_string(i);
-        for (int k = 0; k < 8; ++k) {
-            const float t = float(k) * 0.78539816f;
-            s.points.push_back(cx + 15.0f * std::cos(t));
-            s.points.push_back(cy + 15.0f * std::sin(t));
-        }
-        set->slices.push_back(std::move(s));
-    }
     return set;
 }
 
