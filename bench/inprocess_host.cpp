@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "effect/beadrun_params.h"
+#include "host/input_texture.h"
 #include "plugin/fx_clock.h"
 #include "slices/preset_store.h"
 
@@ -60,20 +61,15 @@ bool InProcessHost::create(bool passThrough, std::string* error) {
 
     if (!framebuffer_.create(kFrameW, kFrameH, error)) return false;
     // A test card of vertical colour bars as input.
-    std::vector<uint8_t> card(size_t(kFrameW) * kFrameH * 4);
-    for (size_t i = 0; i < card.size(); i += 4) {
+    host::Image card(kFrameW, kFrameH);
+    for (size_t i = 0; i < card.rgba.size(); i += 4) {
         const size_t x = (i / 4) % kFrameW;
-        card[i] = uint8_t(x * 255 / kFrameW);
-        card[i + 1] = uint8_t(255 - x * 255 / kFrameW);
-        card[i + 2] = uint8_t((x / 64) % 2 ? 200 : 40);
-        card[i + 3] = 255;
+        card.rgba[i] = uint8_t(x * 255 / kFrameW);
+        card.rgba[i + 1] = uint8_t(255 - x * 255 / kFrameW);
+        card.rgba[i + 2] = uint8_t((x / 64) % 2 ? 200 : 40);
+        card.rgba[i + 3] = 255;
     }
-    glGenTextures(1, &input_);
-    glBindTexture(GL_TEXTURE_2D, input_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kFrameW, kFrameH, 0, GL_RGBA, GL_UNSIGNED_BYTE, card.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    input_ = host::makeInputTexture(card, 0, 0, true);
     inputInfo_ = FFGLTextureStruct{uint32_t(kFrameW), uint32_t(kFrameH), uint32_t(kFrameW), uint32_t(kFrameH), input_};
     process_ = ProcessOpenGLStruct{1, inputs_, framebuffer_.fbo()};
 

@@ -8,6 +8,7 @@
 
 #include "host/gl_state_check.h"
 #include "host/host_framebuffer.h"
+#include "host/input_texture.h"
 
 namespace fx::host {
 
@@ -152,31 +153,8 @@ bool FrameDriver::setInput(const Image& image, int hardwareWidth, int hardwareHe
     const int hw = hardwareWidth > 0 ? hardwareWidth : image.width;
     const int hh = hardwareHeight > 0 ? hardwareHeight : image.height;
     if (hw < image.width || hh < image.height) return false;
-    // Outside the image the texture holds what a host's larger texture may hold: anything. Opaque
-    // magenta makes any sample taken there visible.
-    std::vector<uint8_t> texels(static_cast<size_t>(hw) * hh * 4);
-    for (size_t i = 0; i < texels.size(); i += 4) {
-        texels[i] = 255;
-        texels[i + 1] = 0;
-        texels[i + 2] = 255;
-        texels[i + 3] = 255;
-    }
-    const std::vector<uint8_t> rows = flipRows(image.rgba, image.width, image.height);
-    for (int y = 0; y < image.height; ++y) {
-        std::memcpy(&texels[static_cast<size_t>(y) * hw * 4], &rows[static_cast<size_t>(y) * image.width * 4],
-                    static_cast<size_t>(image.width) * 4);
-    }
     if (target_->input) glDeleteTextures(1, &target_->input);
-    glGenTextures(1, &target_->input);
-    glBindTexture(GL_TEXTURE_2D, target_->input);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, hw, hh, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    target_->input = makeInputTexture(image, hw, hh, true);
     target_->inputInfo = FFGLTextureStruct{static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height),
                                            static_cast<uint32_t>(hw), static_cast<uint32_t>(hh), target_->input};
     return true;

@@ -23,6 +23,7 @@
 #include "host/global_query.h"
 #include "host/host_framebuffer.h"
 #include "host/image.h"
+#include "host/input_texture.h"
 #include "host/plugin_gl_census.h"
 #include "host/plugin_library.h"
 #include "tools/soak_host_threads.h"
@@ -135,17 +136,7 @@ public:
     bool create(std::string* error) {
         const int w = viewport_[2], h = viewport_[3];
         if (!framebuffer_.create(w, h, error)) return false;
-        const host::Image card = host::makeTestCard(w, h);
-        std::vector<uint8_t> rows(card.rgba.size());
-        for (int y = 0; y < h; ++y) {  // GL rows bottom first
-            std::copy_n(card.pixel(0, h - 1 - y), size_t(w) * 4, &rows[size_t(y) * size_t(w) * 4]);
-        }
-        glGenTextures(1, &input_);
-        glBindTexture(GL_TEXTURE_2D, input_);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
+        input_ = host::makeInputTexture(host::makeTestCard(w, h), 0, 0, true);
         inputInfo_ = FFGLTextureStruct{uint32_t(w), uint32_t(h), uint32_t(w), uint32_t(h), input_};
         host::restoreDefaultGlState(framebuffer_.fbo(), viewport_);
         return glGetError() == GL_NO_ERROR;

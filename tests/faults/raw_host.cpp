@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/gl_state_check.h"
+#include "host/input_texture.h"
 #include "tests/support/test_env.h"
 
 namespace fx::test {
@@ -34,16 +35,7 @@ bool RawHost::tryOpen(std::string* why) {
     }
     if (!framebuffer_.create(kSize, kSize, why)) return false;
     input = host::makeTestCard(kSize, kSize);
-    std::vector<uint8_t> rows(input.rgba.size());
-    for (int y = 0; y < kSize; ++y)  // GL rows bottom first
-        std::memcpy(&rows[size_t(y) * kSize * 4], input.pixel(0, kSize - 1 - y), size_t(kSize) * 4);
-    glGenTextures(1, &inputTex_);
-    glBindTexture(GL_TEXTURE_2D, inputTex_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    inputTex_ = host::makeInputTexture(input, 0, 0, false);
     inputInfo_ = FFGLTextureStruct{kSize, kSize, kSize, kSize, inputTex_};
     host::restoreDefaultGlState(framebuffer_.fbo(), kViewport);
 
