@@ -202,6 +202,23 @@ void BM_LayoutStage(benchmark::State& state) {
     state.counters["gridCells"] = double(g.gridCells);
 }
 
+// The edge texel data written every iteration into a kept buffer, the period alternating between
+// r[0] and r[1]; allocs = heap allocations per write.
+void measureEdgeStage(benchmark::State& state, fx::SliceGeom& g, const fx::GeomRequest (&r)[2]) {
+    std::vector<float> texels;
+    benchmark::DoNotOptimize(g.fillEdgeTexels(r[1], texels));
+    int64_t allocations = 0, k = 0;
+    for (auto _ : state) {
+        const int64_t before = fx::bench::threadAllocations();
+        benchmark::DoNotOptimize(g.fillEdgeTexels(r[k & 1], texels));
+        allocations += fx::bench::threadAllocations() - before;
+        ++k;
+        benchmark::DoNotOptimize(texels.data());
+    }
+    state.counters["primitives"] = double(g.primitiveCount);
+    state.counters["allocs"] = double(allocations) / double(std::max<int64_t>(k, 1));
+}
+
 void BM_EdgeStage(benchmark::State& state) {
     const StageScene sc = stageScene(state.range(0));
     if (sc.set && sc.set->slices.empty()) {
@@ -214,19 +231,8 @@ void BM_EdgeStage(benchmark::State& state) {
     g.layoutBands(fx::quantiseReach(sc.request.reachIn), fx::quantiseReach(sc.request.reachOut));
     fx::GeomRequest r[2] = {sc.request, sc.request};
     r[1].period = sc.request.period + 1.0f;
-    std::vector<float> texels;
-    benchmark::DoNotOptimize(g.fillEdgeTexels(r[1], texels));
-    int64_t allocations = 0, k = 0;
-    for (auto _ : state) {
-        const int64_t before = fx::bench::threadAllocations();
-        benchmark::DoNotOptimize(g.fillEdgeTexels(r[k & 1], texels));
-        allocations += fx::bench::threadAllocations() - before;
-        ++k;
-        benchmark::DoNotOptimize(texels.data());
-    }
+    measureEdgeStage(state, g, r);
     state.SetLabel(sc.name);
-    state.counters["primitives"] = double(g.primitiveCount);
-    state.counters["allocs"] = double(allocations) / double(std::max<int64_t>(k, 1));
 }
 
 // The edge stage at the primitive limit: 1024 octagons of 8 segments, 8192 primitives.
@@ -238,18 +244,7 @@ void BM_EdgeStage8192(benchmark::State& state) {
     fx::SliceGeom g;
     g.build(r[0], &set);
     g.layoutBands(fx::quantiseReach(r[0].reachIn), fx::quantiseReach(r[0].reachOut));
-    std::vector<float> texels;
-    benchmark::DoNotOptimize(g.fillEdgeTexels(r[1], texels));
-    int64_t allocations = 0, k = 0;
-    for (auto _ : state) {
-        const int64_t before = fx::bench::threadAllocations();
-        benchmark::DoNotOptimize(g.fillEdgeTexels(r[k & 1], texels));
-        allocations += fx::bench::threadAllocations() - before;
-        ++k;
-        benchmark::DoNotOptimize(texels.data());
-    }
-    state.counters["primitives"] = double(g.primitiveCount);
-    state.counters["allocs"] = double(allocations) / double(std::max<int64_t>(k, 1));
+    measureEdgeStage(state, g, r);
 }
 
 // The inside-reach pass alone on the unit at the limit. Arg 0: all pairs; arg 1: point tree.
