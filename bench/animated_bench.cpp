@@ -27,8 +27,8 @@
 
 #include "bench/alloc_count.h"
 #include "bench/bench_scenes.h"
-#include "bench/gl_tally.h"
 #include "bench/inprocess_host.h"
+#include "gl/gl_call_tally.h"
 #include "plugin/fx_plugin.h"
 
 namespace {
@@ -170,7 +170,7 @@ void runFrames(benchmark::State& state, InProcessHost* h, Apply apply) {
     Samples threadCpu, processCpu, wall;
     int64_t allocations = 0;
     for (auto _ : state) {
-        fx::bench::GlTally tally(true, h->viewport());
+        fx::GlCallTally tally(true, h->viewport());
         for (int f = 0; f < kFrames; ++f) {
             apply(double(f) / 60.0);
             const int64_t a0 = fx::bench::threadAllocations();

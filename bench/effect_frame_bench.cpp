@@ -32,10 +32,10 @@
 
 #include "bench/alloc_count.h"
 #include "bench/bench_scenes.h"
-#include "bench/gl_tally.h"
 #include "bench/inprocess_host.h"
 #include "effect/beadrun_params.h"
 #include "effect/border_styles.h"
+#include "gl/gl_call_tally.h"
 #include "gl/gl_program.h"
 #include "shaders/band_vertex_glsl.h"
 #include "shaders/border_fragment.h"
@@ -92,21 +92,21 @@ InProcessHost* prepared(benchmark::State& state, bool passThrough, const Scene* 
     return h;
 }
 
-void tallyCounters(benchmark::State& state, const fx::bench::GlTally& tally, int64_t allocations) {
+void tallyCounters(benchmark::State& state, const fx::GlCallTally& tally, int64_t allocations) {
     const double frames = double(state.iterations());
-    state.counters["glCalls"] = double(tally.calls()) / frames;
+    state.counters["glCalls"] = double(tally.total()) / frames;
     state.counters["uploadB"] = double(tally.uploadBytes()) / frames;
     state.counters["allocs"] = double(allocations) / frames;
     state.counters["uniforms"] =
-        double(tally.callsOf("glUniform1i") + tally.callsOf("glUniform1f") + tally.callsOf("glUniform2f") +
-               tally.callsOf("glUniform4f") + tally.callsOf("glUniform4fv")) / frames;
+        double(tally.count("glUniform1i") + tally.count("glUniform1f") + tally.count("glUniform2f") +
+               tally.count("glUniform4f") + tally.count("glUniform4fv")) / frames;
 }
 
 void steadyOwn(benchmark::State& state, bool passThrough) {
     const Scene scene = sceneFor(state.range(0));
     InProcessHost* h = prepared(state, passThrough, passThrough ? nullptr : &scene);
     if (!h) return;
-    fx::bench::GlTally tally(true, h->viewport());
+    fx::GlCallTally tally(true, h->viewport());
     const int64_t before = fx::bench::threadAllocations();
     for (auto _ : state) benchmark::DoNotOptimize(h->frame());
     tallyCounters(state, tally, fx::bench::threadAllocations() - before);
@@ -116,7 +116,7 @@ void steadyDriver(benchmark::State& state, bool passThrough) {
     const Scene scene = sceneFor(state.range(0));
     InProcessHost* h = prepared(state, passThrough, passThrough ? nullptr : &scene);
     if (!h) return;
-    fx::bench::GlTally tally(false, h->viewport());
+    fx::GlCallTally tally(false, h->viewport());
     const int64_t before = fx::bench::threadAllocations();
     for (auto _ : state) {
         benchmark::DoNotOptimize(h->frame());
@@ -135,7 +135,7 @@ void BM_SteadyFrameCallsByEntry(benchmark::State& state) {
     const Scene scene = fx::bench::fullFrameScene();
     InProcessHost* h = prepared(state, false, &scene);
     if (!h) return;
-    fx::bench::GlTally tally(true, h->viewport());
+    fx::GlCallTally tally(true, h->viewport());
     for (auto _ : state) benchmark::DoNotOptimize(h->frame());
     tally.forEachCalled([&](const char* name, int64_t calls) {
         state.counters[name] = double(calls) / double(state.iterations());

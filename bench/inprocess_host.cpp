@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "effect/beadrun_params.h"
+#include "host/input_texture.h"
 #include "plugin/fx_clock.h"
 #include "slices/preset_store.h"
 
@@ -46,8 +47,8 @@ InProcessHost::~InProcessHost() {
         plugin_.reset();
     }
     if (context_.valid()) {
-        glDeleteFramebuffers(1, &fbo_);
-        glDeleteTextures(1, &colour_);
+        context_.makeCurrent();
+        framebuffer_.release();
         glDeleteTextures(1, &input_);
     }
 }
@@ -58,29 +59,19 @@ bool InProcessHost::create(bool passThrough, std::string* error) {
     if (!context_.create(error)) return false;
     setFrameClock(&benchClock);
 
-    glGenTextures(1, &colour_);
-    glBindTexture(GL_TEXTURE_2D, colour_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kFrameW, kFrameH, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &fbo_);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
+    if (!framebuffer_.create(kFrameW, kFrameH, error)) return false;
     // A test card of vertical colour bars as input.
-    std::vector<uint8_t> card(size_t(kFrameW) * kFrameH * 4);
-    for (size_t i = 0; i < card.size(); i += 4) {
+    host::Image card(kFrameW, kFrameH);
+    for (size_t i = 0; i < card.rgba.size(); i += 4) {
         const size_t x = (i / 4) % kFrameW;
-        card[i] = uint8_t(x * 255 / kFrameW);
-        card[i + 1] = uint8_t(255 - x * 255 / kFrameW);
-        card[i + 2] = uint8_t((x / 64) % 2 ? 200 : 40);
-        card[i + 3] = 255;
+        card.rgba[i] = uint8_t(x * 255 / kFrameW);
+        card.rgba[i + 1] = uint8_t(255 - x * 255 / kFrameW);
+        card.rgba[i + 2] = uint8_t((x / 64) % 2 ? 200 : 40);
+        card.rgba[i + 3] = 255;
     }
-    glGenTextures(1, &input_);
-    glBindTexture(GL_TEXTURE_2D, input_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kFrameW, kFrameH, 0, GL_RGBA, GL_UNSIGNED_BYTE, card.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    input_ = host::makeInputTexture(card, 0, 0, true);
     inputInfo_ = FFGLTextureStruct{uint32_t(kFrameW), uint32_t(kFrameH), uint32_t(kFrameW), uint32_t(kFrameH), input_};
-    process_ = ProcessOpenGLStruct{1, inputs_, fbo_};
+    process_ = ProcessOpenGLStruct{1, inputs_, framebuffer_.fbo()};
 
     if (passThrough) {
         plugin_ = std::make_unique<PassThroughEffect>();
@@ -161,7 +152,7 @@ bool InProcessHost::apply(const Scene& scene, std::string* error) {
 
 uint32_t InProcessHost::frame() {
     clockNow += kFrameSeconds;
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.fbo());
     glViewport(0, 0, kFrameW, kFrameH);
     return plugin_->processOpenGL(&process_);
 }

@@ -2,7 +2,7 @@
 // The Beadrun effect linked into the benchmark and driven the way a host drives it (initGL, then
 // processOpenGL with an RGBA8 input texture and a host framebuffer of kFrameW x kFrameH), on a
 // headless context the benchmark owns. Linked in, the plugin's GL calls go through the entry-point
-// table the benchmark can count (bench/gl_tally.h). The reference is the plugin's own pass-through:
+// table the benchmark can count (gl/gl_call_tally.h). The reference is the plugin's own pass-through:
 // the same effect base with an effect that declines to build, so every frame is the input copy.
 #include <memory>
 #include <string>
@@ -11,6 +11,7 @@
 #include "effect/beadrun.h"
 #include "ffgl/ffgl_abi.h"
 #include "host/egl_context.h"
+#include "host/host_framebuffer.h"
 
 namespace fx::bench {
 
@@ -33,12 +34,13 @@ public:
 
     Beadrun* beadrun() { return beadrun_; }
     FxPlugin* plugin() { return plugin_.get(); }
-    uint32_t fbo() const { return fbo_; }
+    uint32_t fbo() const { return framebuffer_.fbo(); }
     const int32_t* viewport() const { return viewport_; }
 
 private:
     host::EglContext context_;
-    uint32_t fbo_ = 0, colour_ = 0, input_ = 0;
+    host::HostFramebuffer framebuffer_;
+    uint32_t input_ = 0;
     FFGLTextureStruct inputInfo_{};
     FFGLTextureStruct* inputs_[1] = {&inputInfo_};
     ProcessOpenGLStruct process_{};

@@ -9,6 +9,7 @@
 #include "geometry/edge_texels.h"
 #include "geometry/pattern_fit.h"
 #include "geometry/slice_geom.h"
+#include "tests/support/slice_scenes.h"
 
 #if BEADRUN_LAYOUT_BENCH_GL
 #include "ffgl/gl_table.h"
@@ -21,41 +22,11 @@ namespace {
 // A window-frame lattice of touching bar slices (cols x rows windows of `pitch` px): joined, one
 // unit with a hole per window, whose primitives see far more than 32 others.
 std::shared_ptr<fx::SliceSet> lattice(int cols, int rows, float pitch, float bar) {
-    auto set = std::make_shared<fx::SliceSet>();
-    set->compWidth = 1920;
-    set->compHeight = 1080;
-    set->screenCount = 1;
-    auto rect = [&](float x, float y, float w, float h) {
-        fx::Slice s;
-        s.name = "Bar " + std::to_string(set->slices.size());
-        s.points = {x, y, x + w, y, x + w, y + h, x, y + h};
-        set->slices.push_back(std::move(s));
-    };
-    const float w = float(cols) * pitch + bar, h = float(rows) * pitch + bar;
-    for (int j = 0; j <= rows; ++j) rect(100, 100 + float(j) * pitch, w, bar);
-    for (int i = 0; i <= cols; ++i) rect(100 + float(i) * pitch, 100, bar, h);
-    return set;
+    return std::make_shared<fx::SliceSet>(fx::test::latticeSlices(cols, rows, pitch, bar, 100, 100, 1920, 1080));
 }
 
 // 1024 octagons of 8 segments: exactly the 8192-primitive limit.
-std::shared_ptr<fx::SliceSet> octagons() {
-    auto set = std::make_shared<fx::SliceSet>();
-    set->compWidth = 1280;
-    set->compHeight = 1280;
-    for (int i = 0; i < 1024; ++i) {
-        const float cx = 20.0f + float(i % 32) * 40.0f, cy = 20.0f + float(i / 32) * 40.0f;
-        fx::Slice s;
-        s.name = "Oct " + std::to_string(i);
-        const float c = 10.6066f;  // 15 px radius at 45 degrees
-        const float pts[16] = {15, 0, c, c, 0, 15, -c, c, -15, 0, -c, -c, 0, -15, c, -c};
-        for (int k = 0; k < 8; ++k) {
-            s.points.push_back(cx + pts[2 * k]);
-            s.points.push_back(cy + pts[2 * k + 1]);
-        }
-        set->slices.push_back(std::move(s));
-    }
-    return set;
-}
+std::shared_ptr<fx::SliceSet> octagons() { return std::make_shared<fx::SliceSet>(fx::test::octagonSlices(1024, 1280, 1280)); }
 
 fx::GeomRequest request(int32_t w, int32_t h, int32_t merge) {
     fx::GeomRequest r;

@@ -29,6 +29,7 @@
 #include "geometry/pattern_fit.h"
 #include "geometry/slice_geom.h"
 #include "slices/advanced_output.h"
+#include "tests/support/slice_scenes.h"
 
 namespace {
 
@@ -46,20 +47,9 @@ fx::GeomRequest request(int32_t mode) {
     return r;
 }
 
-void addRect(fx::SliceSet& set, float x, float y, float w, float h) {
-    set.slices.push_back({"bar", 1, true, {x, y, x + w, y, x + w, y + h, x, y + h}});
-}
-
 // Touching bars around cols x rows windows: joined, one complex unit with a hole per window.
 fx::SliceSet lattice(int cols, int rows, float pitch, float bar) {
-    fx::SliceSet set;
-    set.compWidth = 1920;
-    set.compHeight = 1080;
-    set.screenCount = 1;
-    const float w = float(cols) * pitch + bar, h = float(rows) * pitch + bar;
-    for (int j = 0; j <= rows; ++j) addRect(set, 20, 20 + float(j) * pitch, w, bar);
-    for (int i = 0; i <= cols; ++i) addRect(set, 20 + float(i) * pitch, 20, bar, h);
-    return set;
+    return fx::test::latticeSlices(cols, rows, pitch, bar, 20, 20, 1920, 1080);
 }
 
 const fx::SliceSet& largestFixture() {
@@ -212,6 +202,23 @@ void BM_LayoutStage(benchmark::State& state) {
     state.counters["gridCells"] = double(g.gridCells);
 }
 
+// The edge texel data written every iteration into a kept buffer, the period alternating between
+// r[0] and r[1]; allocs = heap allocations per write.
+void measureEdgeStage(benchmark::State& state, fx::SliceGeom& g, const fx::GeomRequest (&r)[2]) {
+    std::vector<float> texels;
+    benchmark::DoNotOptimize(g.fillEdgeTexels(r[1], texels));
+    int64_t allocations = 0, k = 0;
+    for (auto _ : state) {
+        const int64_t before = fx::bench::threadAllocations();
+        benchmark::DoNotOptimize(g.fillEdgeTexels(r[k & 1], texels));
+        allocations += fx::bench::threadAllocations() - before;
+        ++k;
+        benchmark::DoNotOptimize(texels.data());
+    }
+    state.counters["primitives"] = double(g.primitiveCount);
+    state.counters["allocs"] = double(allocations) / double(std::max<int64_t>(k, 1));
+}
+
 void BM_EdgeStage(benchmark::State& state) {
     const StageScene sc = stageScene(state.range(0));
     if (sc.set && sc.set->slices.empty()) {
@@ -224,53 +231,20 @@ void BM_EdgeStage(benchmark::State& state) {
     g.layoutBands(fx::quantiseReach(sc.request.reachIn), fx::quantiseReach(sc.request.reachOut));
     fx::GeomRequest r[2] = {sc.request, sc.request};
     r[1].period = sc.request.period + 1.0f;
-    std::vector<float> texels;
-    benchmark::DoNotOptimize(g.fillEdgeTexels(r[1], texels));
-    int64_t allocations = 0, k = 0;
-    for (auto _ : state) {
-        const int64_t before = fx::bench::threadAllocations();
-        benchmark::DoNotOptimize(g.fillEdgeTexels(r[k & 1], texels));
-        allocations += fx::bench::threadAllocations() - before;
-        ++k;
-        benchmark::DoNotOptimize(texels.data());
-    }
+    measureEdgeStage(state, g, r);
     state.SetLabel(sc.name);
-    state.counters["primitives"] = double(g.primitiveCount);
-    state.counters["allocs"] = double(allocations) / double(std::max<int64_t>(k, 1));
 }
 
 // The edge stage at the primitive limit: 1024 octagons of 8 segments, 8192 primitives.
 void BM_EdgeStage8192(benchmark::State& state) {
-    fx::SliceSet set;
-    set.compWidth = 1280;
-    set.compHeight = 1280;
-    set.screenCount = 1;
-    for (int i = 0; i < 1024; ++i) {
-        const float cx = 20.0f + float(i % 32) * 40.0f, cy = 20.0f + float(i / 32) * 40.0f;
-        const float c = 10.6066f;  // 15 px radius at 45 degrees
-        const float pts[16] = {15, 0, c, c, 0, 15, -c, c, -15, 0, -c, -c, 0, -15, c, -c};
-        fx::Slice s{"oct", 1, true, {}};
-        for (int k = 0; k < 16; ++k) s.points.push_back((k % 2 ? cy : cx) + pts[k]);
-        set.slices.push_back(std::move(s));
-    }
+    const fx::SliceSet set = fx::test::octagonSlices(1024, 1280, 1280);
     fx::GeomRequest r[2] = {request(fx::kModeAdvancedOutput), request(fx::kModeAdvancedOutput)};
     r[0].viewW = r[0].viewH = r[1].viewW = r[1].viewH = 1280;
     r[1].period = r[0].period + 1.0f;
     fx::SliceGeom g;
     g.build(r[0], &set);
     g.layoutBands(fx::quantiseReach(r[0].reachIn), fx::quantiseReach(r[0].reachOut));
-    std::vector<float> texels;
-    benchmark::DoNotOptimize(g.fillEdgeTexels(r[1], texels));
-    int64_t allocations = 0, k = 0;
-    for (auto _ : state) {
-        const int64_t before = fx::bench::threadAllocations();
-        benchmark::DoNotOptimize(g.fillEdgeTexels(r[k & 1], texels));
-        allocations += fx::bench::threadAllocations() - before;
-        ++k;
-        benchmark::DoNotOptimize(texels.data());
-    }
-    state.counters["primitives"] = double(g.primitiveCount);
-    state.counters["allocs"] = double(allocations) / double(std::max<int64_t>(k, 1));
+    measureEdgeStage(state, g, r);
 }
 
 // The inside-reach pass alone on the unit at the limit. Arg 0: all pairs; arg 1: point tree.

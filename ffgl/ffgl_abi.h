@@ -6,7 +6,7 @@
 // the build instead of a show.
 //
 // Sections: scalar types and the union; result, type and function codes; records; the layout
-// table (static_asserts); float bit helpers.
+// table (static_asserts); union and float bit helpers.
 //
 // Only freestanding C headers are included so that the cross-target syntax check needs no system
 // headers of the other platforms.
@@ -374,6 +374,20 @@ FX_ABI_FIELD(GetParamEventsStruct, events, P(8, 4), P(8, 4));
 
 #undef FX_ABI_FIELD
 #undef FX_ABI_SIZE
+
+// The union holding a number (upper half cleared, so a host reading the whole union sees the
+// number alone) or a pointer.
+inline FFMixed mixedNumber(uint32_t v) {
+    FFMixed m;
+    m.PointerValue = nullptr;
+    m.UIntValue = v;
+    return m;
+}
+inline FFMixed mixedPointer(const void* p) {
+    FFMixed m;
+    m.PointerValue = const_cast<void*>(p);
+    return m;
+}
 
 // Float values cross the interface as their bit pattern.
 inline uint32_t floatBits(float f) {

@@ -16,11 +16,10 @@
 #include "ffgl/ffgl_exports.h"
 #include "ffgl/ffgl_plugin.h"
 #include "ffgl/ffgl_registration.h"
+#include "ffgl/once_result.h"
 
 namespace fx {
 namespace {
-
-enum GlLoaderState { kGlNotTried = 0, kGlReady = 1, kGlFailed = 2 };
 
 // An instance handed to the host, with the calls that are inside it now. Host threads may call
 // an instance while another de-instantiates it; each call holds the instance (calls > 0) and
@@ -32,13 +31,13 @@ struct LiveInstance {
 };
 
 struct Dispatcher {
-    std::mutex lock;  // guards the prototype, the instance list and the loader state
+    std::mutex lock;  // guards the prototype and the instance list
     std::condition_variable released;  // a call let go of an instance that is leaving
     bool registered = false;
     PluginRegistration reg{};
     std::unique_ptr<CFFGLPlugin> prototype;
     std::vector<LiveInstance> instances;
-    int glLoaderState = kGlNotTried;
+    OnceResult glLoaded;
     std::atomic<bool> rangeMode{false};
     std::atomic<PFNLog> logCallback{nullptr};
 };
@@ -48,23 +47,10 @@ Dispatcher& dispatcher() {
     return d;
 }
 
-FFMixed number(uint32_t v) {
-    FFMixed m;
-    m.PointerValue = nullptr;
-    m.UIntValue = v;
-    return m;
-}
-
-FFMixed pointer(const void* p) {
-    FFMixed m;
-    m.PointerValue = const_cast<void*>(p);
-    return m;
-}
-
 // The pointer-shaped failure the standard uses where a pointer answer is expected.
-FFMixed failPointer() { return pointer(reinterpret_cast<void*>(static_cast<uintptr_t>(FF_FAIL))); }
+FFMixed failPointer() { return mixedPointer(reinterpret_cast<void*>(static_cast<uintptr_t>(FF_FAIL))); }
 
-FFMixed fail() { return number(FF_FAIL); }
+FFMixed fail() { return mixedNumber(FF_FAIL); }
 
 CFFGLPlugin* makeInstance(const PluginRegistration& reg) {
     if (!reg.factory) return nullptr;
@@ -145,19 +131,14 @@ FFMixed instantiate(const FFGLViewportStruct* viewport) {
                                          : instance->setFloatParameter(i, p->defaultValue);
         if (r == FF_FAIL) return failPointer();
     }
-    {
-        std::lock_guard<std::mutex> guard(d.lock);
-        if (d.glLoaderState == kGlNotTried)
-            d.glLoaderState = (d.reg.glLoader && d.reg.glLoader()) ? kGlReady : kGlFailed;
-        if (d.glLoaderState != kGlReady) return failPointer();
-    }
+    if (!d.glLoaded.get([&] { return d.reg.glLoader && d.reg.glLoader(); })) return failPointer();
     if (instance->initGL(viewport) != FF_SUCCESS) {
         instance->deInitGL();
         return failPointer();
     }
     std::lock_guard<std::mutex> guard(d.lock);
     d.instances.push_back(LiveInstance{instance.get()});
-    return pointer(instance.release());
+    return mixedPointer(instance.release());
 }
 
 FFMixed deinstantiate(FFInstanceID id) {
@@ -177,20 +158,20 @@ FFMixed deinstantiate(FFInstanceID id) {
     std::unique_ptr<CFFGLPlugin> owned(instance);
     if (owned->connected() && owned->disconnect() == FF_SUCCESS) owned->setConnected(false);
     owned->deInitGL();
-    return number(FF_SUCCESS);
+    return mixedNumber(FF_SUCCESS);
 }
 
 FFMixed dispatch(uint32_t code, FFMixed input, FFInstanceID id) {
     Dispatcher& d = dispatcher();
     switch (code) {
     case FF_GET_INFO:
-        return d.registered ? pointer(&d.reg.info) : pointer(nullptr);
+        return d.registered ? mixedPointer(&d.reg.info) : mixedPointer(nullptr);
     case FF_GET_EXTENDED_INFO:
-        return d.registered ? pointer(&d.reg.extendedInfo) : pointer(nullptr);
+        return d.registered ? mixedPointer(&d.reg.extendedInfo) : mixedPointer(nullptr);
     case FF_INITIALISE_V2: {
         if (!d.registered) return fail();
         if (d.reg.initialise && d.reg.initialise() != FF_SUCCESS) return fail();
-        return number(prototype() ? FF_SUCCESS : FF_FAIL);
+        return mixedNumber(prototype() ? FF_SUCCESS : FF_FAIL);
     }
     case FF_DEINITIALISE: {
         if (!d.registered) return fail();
@@ -201,48 +182,48 @@ FFMixed dispatch(uint32_t code, FFMixed input, FFInstanceID id) {
         }
         proto.reset();
         if (d.reg.deinitialise && d.reg.deinitialise() != FF_SUCCESS) return fail();
-        return number(FF_SUCCESS);
+        return mixedNumber(FF_SUCCESS);
     }
     case FF_GET_NUM_PARAMETERS: {
         CFFGLPlugin* p = prototype();
-        return p ? number(p->numParams()) : fail();
+        return p ? mixedNumber(p->numParams()) : fail();
     }
     case FF_GET_PARAMETER_NAME: {
         CFFGLPlugin* p = prototype();
         auto* info = p ? p->param(input.UIntValue) : nullptr;
-        return pointer(info ? info->name.c_str() : nullptr);
+        return mixedPointer(info ? info->name.c_str() : nullptr);
     }
     case FF_GET_PARAMETER_DEFAULT: {
         CFFGLPlugin* p = prototype();
         auto* info = p ? p->param(input.UIntValue) : nullptr;
         if (!info) return fail();
-        if (isTextType(info->type)) return pointer(info->defaultText.c_str());
-        return number(floatBits(info->defaultValue));
+        if (isTextType(info->type)) return mixedPointer(info->defaultText.c_str());
+        return mixedNumber(floatBits(info->defaultValue));
     }
     case FF_GET_PARAMETER_TYPE: {
         CFFGLPlugin* p = prototype();
         auto* info = p ? p->param(input.UIntValue) : nullptr;
-        return info ? number(info->type) : fail();
+        return info ? mixedNumber(info->type) : fail();
     }
     case FF_GET_PARAMETER_USAGE: {
         CFFGLPlugin* p = prototype();
         auto* info = p ? p->param(input.UIntValue) : nullptr;
-        return info ? number(info->usage) : fail();
+        return info ? mixedNumber(info->usage) : fail();
     }
     case FF_GET_PLUGIN_CAPS: {
         CFFGLPlugin* p = prototype();
         if (!p) return fail();
         switch (input.UIntValue) {
-        case FF_CAP_SET_TIME: return number(p->timeSupported() ? FF_TRUE : FF_FALSE);
-        case FF_CAP_MINIMUM_INPUT_FRAMES: return number(p->minInputs());
-        case FF_CAP_MAXIMUM_INPUT_FRAMES: return number(p->maxInputs());
-        case FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION: return number(p->supportsTopLeft() ? FF_TRUE : FF_FALSE);
-        default: return number(FF_FALSE);
+        case FF_CAP_SET_TIME: return mixedNumber(p->timeSupported() ? FF_TRUE : FF_FALSE);
+        case FF_CAP_MINIMUM_INPUT_FRAMES: return mixedNumber(p->minInputs());
+        case FF_CAP_MAXIMUM_INPUT_FRAMES: return mixedNumber(p->maxInputs());
+        case FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION: return mixedNumber(p->supportsTopLeft() ? FF_TRUE : FF_FALSE);
+        default: return mixedNumber(FF_FALSE);
         }
     }
     case FF_GET_PLUGIN_SHORT_NAME: {
         CFFGLPlugin* p = prototype();
-        return pointer(p ? p->getShortName() : nullptr);
+        return mixedPointer(p ? p->getShortName() : nullptr);
     }
     case FF_GET_NUM_PARAMETER_ELEMENTS: {
         const HeldInstance held(id);
@@ -250,17 +231,17 @@ FFMixed dispatch(uint32_t code, FFMixed input, FFInstanceID id) {
         auto* info = p ? p->param(input.UIntValue) : nullptr;
         if (!info) return fail();
         if (info->type == FF_TYPE_OPTION || info->type == FF_TYPE_BUFFER)
-            return number(static_cast<uint32_t>(info->elements.size()));
-        if (info->type == FF_TYPE_BOOLEAN || info->type == FF_TYPE_FILE) return number(0);
-        return number(1);
+            return mixedNumber(static_cast<uint32_t>(info->elements.size()));
+        if (info->type == FF_TYPE_BOOLEAN || info->type == FF_TYPE_FILE) return mixedNumber(0);
+        return mixedNumber(1);
     }
     case FF_GET_PARAMETER_ELEMENT_NAME: {
         auto* q = static_cast<const GetParameterElementNameStruct*>(input.PointerValue);
         const HeldInstance held(id);
         CFFGLPlugin* p = q ? (id ? held.get() : prototype()) : nullptr;
         auto* info = p ? p->param(q->ParameterNumber) : nullptr;
-        if (!info || q->ElementNumber >= info->elements.size()) return pointer(nullptr);
-        return pointer(info->elements[q->ElementNumber].name.c_str());
+        if (!info || q->ElementNumber >= info->elements.size()) return mixedPointer(nullptr);
+        return mixedPointer(info->elements[q->ElementNumber].name.c_str());
     }
     case FF_GET_PARAMETER_ELEMENT_VALUE: {
         auto* q = static_cast<const GetParameterElementValueStruct*>(input.PointerValue);
@@ -268,10 +249,10 @@ FFMixed dispatch(uint32_t code, FFMixed input, FFInstanceID id) {
         CFFGLPlugin* p = q ? (id ? held.get() : prototype()) : nullptr;
         auto* info = p ? p->param(q->ParameterNumber) : nullptr;
         if (!info || q->ElementNumber >= info->elements.size()) return fail();
-        return number(floatBits(info->elements[q->ElementNumber].value));
+        return mixedNumber(floatBits(info->elements[q->ElementNumber].value));
     }
     case FF_GET_NUM_ELEMENT_SEPARATORS:
-        return number(0);
+        return mixedNumber(0);
     case FF_GET_SEPARATOR_ELEMENT_INDEX:
         return fail();  // no parameter has separators
     case FF_GET_RANGE: {
@@ -281,7 +262,7 @@ FFMixed dispatch(uint32_t code, FFMixed input, FFInstanceID id) {
         CFFGLPlugin* p = prototype();
         auto* info = p ? p->param(q->parameterNumber) : nullptr;
         q->range = info ? info->range : RangeStruct{0.0f, 1.0f};
-        return number(info ? FF_SUCCESS : FF_FAIL);
+        return mixedNumber(info ? FF_SUCCESS : FF_FAIL);
     }
     case FF_GET_THUMBNAIL: {
         auto* q = static_cast<GetThumbnailStruct*>(input.PointerValue);
@@ -293,35 +274,35 @@ FFMixed dispatch(uint32_t code, FFMixed input, FFInstanceID id) {
     case FF_GET_NUM_FILE_PARAMETER_EXTENSIONS: {
         CFFGLPlugin* p = prototype();
         auto* info = p ? p->param(input.UIntValue) : nullptr;
-        if (!info || info->type != FF_TYPE_FILE) return number(0);
-        return number(static_cast<uint32_t>(info->fileExtensions.size()));
+        if (!info || info->type != FF_TYPE_FILE) return mixedNumber(0);
+        return mixedNumber(static_cast<uint32_t>(info->fileExtensions.size()));
     }
     case FF_GET_FILE_PARAMETER_EXTENSION: {
         auto* q = static_cast<const GetFileParameterExtensionStruct*>(input.PointerValue);
         CFFGLPlugin* p = q ? prototype() : nullptr;
         auto* info = p ? p->param(q->ParameterNumber) : nullptr;
         if (!info || info->type != FF_TYPE_FILE || q->ExtensionNumber >= info->fileExtensions.size())
-            return pointer(nullptr);
-        return pointer(info->fileExtensions[q->ExtensionNumber].c_str());
+            return mixedPointer(nullptr);
+        return mixedPointer(info->fileExtensions[q->ExtensionNumber].c_str());
     }
     case FF_GET_PARAMETER_VISIBILITY: {
         const HeldInstance held(id);
         CFFGLPlugin* p = id ? held.get() : prototype();
         auto* info = p ? p->param(input.UIntValue) : nullptr;
-        return info ? number(info->visible ? 1 : 0) : fail();
+        return info ? mixedNumber(info->visible ? 1 : 0) : fail();
     }
     case FF_GET_PARAM_GROUP: {
         auto* q = static_cast<GetStringStruct*>(input.PointerValue);
         CFFGLPlugin* p = q ? prototype() : nullptr;
         auto* info = p ? p->param(q->parameterNumber) : nullptr;
-        return info ? number(copyString(info->group, q)) : fail();
+        return info ? mixedNumber(copyString(info->group, q)) : fail();
     }
     case FF_GET_PARAM_DISPLAY_NAME: {
         auto* q = static_cast<GetStringStruct*>(input.PointerValue);
         const HeldInstance held(id);
         CFFGLPlugin* p = q ? held.get() : nullptr;
         auto* info = p ? p->param(q->parameterNumber) : nullptr;
-        return info ? number(copyString(info->displayName, q)) : fail();
+        return info ? mixedNumber(copyString(info->displayName, q)) : fail();
     }
     case FF_INSTANTIATE_GL:
         return instantiate(static_cast<const FFGLViewportStruct*>(input.PointerValue));
@@ -339,7 +320,7 @@ FFMixed dispatch(uint32_t code, FFMixed input, FFInstanceID id) {
         CFFGLPlugin* p = inst ? prototype() : nullptr;
         if (!p || !p->param(input.UIntValue)) return failPointer();
         const char* text = inst->getParameterDisplay(input.UIntValue);
-        return text ? pointer(text) : failPointer();
+        return text ? mixedPointer(text) : failPointer();
     }
     case FF_SET_PARAMETER: {
         auto* q = static_cast<const SetParameterStruct*>(input.PointerValue);
@@ -347,9 +328,9 @@ FFMixed dispatch(uint32_t code, FFMixed input, FFInstanceID id) {
         auto* info = p ? p->param(q->ParameterNumber) : nullptr;
         if (!info) return fail();
         if (isTextType(info->type))
-            return number(inst->setTextParameter(
+            return mixedNumber(inst->setTextParameter(
                 q->ParameterNumber, static_cast<const char*>(q->NewParameterValue.PointerValue)));
-        return number(inst->setFloatParameter(q->ParameterNumber, bitsFloat(q->NewParameterValue.UIntValue)));
+        return mixedNumber(inst->setFloatParameter(q->ParameterNumber, bitsFloat(q->NewParameterValue.UIntValue)));
     }
     case FF_GET_PARAMETER: {
         CFFGLPlugin* p = inst ? prototype() : nullptr;
@@ -357,70 +338,70 @@ FFMixed dispatch(uint32_t code, FFMixed input, FFInstanceID id) {
         if (!info) return fail();
         if (isTextType(info->type)) {
             const char* text = inst->getTextParameter(input.UIntValue);
-            return text ? pointer(text) : failPointer();
+            return text ? mixedPointer(text) : failPointer();
         }
-        return number(floatBits(inst->getFloatParameter(input.UIntValue)));
+        return mixedNumber(floatBits(inst->getFloatParameter(input.UIntValue)));
     }
     case FF_GET_INPUT_STATUS:
-        return inst ? number(inst->getInputStatus(input.UIntValue)) : fail();
+        return inst ? mixedNumber(inst->getInputStatus(input.UIntValue)) : fail();
     case FF_PROCESS_OPENGL: {
         auto* q = static_cast<const ProcessOpenGLStruct*>(input.PointerValue);
         if (!inst || !q) return fail();
         if (!inst->connected() && inst->connect() == FF_SUCCESS) inst->setConnected(true);
-        return number(inst->processOpenGL(q));
+        return mixedNumber(inst->processOpenGL(q));
     }
     case FF_SET_TIME: {
         auto* t = static_cast<const double*>(input.PointerValue);
-        return (inst && t) ? number(inst->setTime(*t)) : fail();
+        return (inst && t) ? mixedNumber(inst->setTime(*t)) : fail();
     }
     case FF_CONNECT: {
         if (!inst) return fail();
         FFResult r = inst->connect();
         if (r == FF_SUCCESS) inst->setConnected(true);
-        return number(r);
+        return mixedNumber(r);
     }
     case FF_DISCONNECT: {
         if (!inst) return fail();
         FFResult r = inst->disconnect();
         if (r == FF_SUCCESS) inst->setConnected(false);
-        return number(r);
+        return mixedNumber(r);
     }
     case FF_RESIZE:
-        return inst ? number(inst->resize(static_cast<const FFGLViewportStruct*>(input.PointerValue))) : fail();
+        return inst ? mixedNumber(inst->resize(static_cast<const FFGLViewportStruct*>(input.PointerValue))) : fail();
     case FF_SET_PARAMETER_ELEMENT_VALUE: {
         auto* q = static_cast<const SetParameterElementValueStruct*>(input.PointerValue);
         auto* info = (inst && q) ? inst->param(q->ParameterNumber) : nullptr;
         if (!info || info->type != FF_TYPE_BUFFER || q->ElementNumber >= info->elements.size()) return fail();
         info->elements[q->ElementNumber].value = bitsFloat(q->NewParameterValue.UIntValue);
-        return number(FF_SUCCESS);
+        return mixedNumber(FF_SUCCESS);
     }
     case FF_SET_BEATINFO: {
         auto* q = static_cast<const SetBeatinfoStruct*>(input.PointerValue);
         if (!inst || !q) return fail();
         inst->setBeatInfo(q->bpm, q->barPhase);
-        return number(FF_SUCCESS);
+        return mixedNumber(FF_SUCCESS);
     }
     case FF_SET_HOSTINFO: {
         auto* q = static_cast<const SetHostinfoStruct*>(input.PointerValue);
         if (!inst || !q) return fail();
         inst->setHostInfo(q->name, q->version);
-        return number(FF_SUCCESS);
+        return mixedNumber(FF_SUCCESS);
     }
     case FF_SET_SAMPLERATE:
         if (!inst) return fail();
         inst->setSampleRate(input.UIntValue);
-        return number(FF_SUCCESS);
+        return mixedNumber(FF_SUCCESS);
     case FF_GET_PARAMETER_EVENTS: {
         auto* q = static_cast<GetParamEventsStruct*>(input.PointerValue);
         if (!inst || !q) return fail();
         q->numEvents = inst->takeParamEvents(q->events, q->numEvents);
-        return number(FF_SUCCESS);
+        return mixedNumber(FF_SUCCESS);
     }
     case FF_ENABLE_PLUGIN_CAP:
         if (!inst || input.UIntValue != FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION || !inst->supportsTopLeft())
             return fail();
         inst->setTopLeft(true);
-        return number(FF_SUCCESS);
+        return mixedNumber(FF_SUCCESS);
     default:
         // Retired 1.x codes (1, 3, 11, 12, 14), unassigned and unknown codes.
         return fail();
@@ -438,7 +419,7 @@ FFMixed ffglDispatch(uint32_t functionCode, FFMixed inputValue, FFInstanceID ins
         if (functionCode == FF_GET_PARAMETER_NAME || functionCode == FF_GET_PARAMETER_ELEMENT_NAME ||
             functionCode == FF_GET_FILE_PARAMETER_EXTENSION || functionCode == FF_GET_PLUGIN_SHORT_NAME ||
             functionCode == FF_GET_INFO || functionCode == FF_GET_EXTENDED_INFO)
-            return pointer(nullptr);
+            return mixedPointer(nullptr);
         return fail();
     }
 }

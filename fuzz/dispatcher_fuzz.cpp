@@ -45,19 +45,6 @@ constexpr uint32_t kHighestCode = 55;  // past the last assigned code, so unknow
 constexpr size_t kMaxLiveInstances = 4;
 constexpr int kMaxCallsPerInput = 64;
 
-FFMixed number(uint32_t v) {
-    FFMixed m;
-    m.PointerValue = nullptr;
-    m.UIntValue = v;
-    return m;
-}
-
-FFMixed pointer(const void* p) {
-    FFMixed m;
-    m.PointerValue = const_cast<void*>(p);
-    return m;
-}
-
 // A parameter number: mostly one that exists, sometimes one just past the end or anything.
 uint32_t paramNumber(FuzzedDataProvider& in) {
     switch (in.ConsumeIntegralInRange<int>(0, 3)) {
@@ -127,12 +114,12 @@ struct Session {
             vp->y = in.ConsumeIntegral<uint32_t>();
             vp->width = in.ConsumeIntegralInRange<uint32_t>(0, 8192);
             vp->height = in.ConsumeIntegralInRange<uint32_t>(0, 8192);
-            const FFMixed r = plugMain(code, pointer(nullStruct ? nullptr : vp.get()), id);
+            const FFMixed r = plugMain(code, mixedPointer(nullStruct ? nullptr : vp.get()), id);
             if (r.PointerValue && !isFailPointer(r.PointerValue)) live.push_back(r.PointerValue);
             return;
         }
         case FF_DEINSTANTIATE_GL: {
-            const FFMixed r = plugMain(code, number(0), id);
+            const FFMixed r = plugMain(code, mixedNumber(0), id);
             if (r.UIntValue == FF_SUCCESS) forget(id);
             return;
         }
@@ -143,40 +130,40 @@ struct Session {
             // A text parameter always gets a pointer (text or null), as a host promises: float
             // bits there would be taken for an address, which no plugin can check. A value
             // parameter gets either, and reads a pointer's low bits as its value.
-            const uint32_t type = plugMain(FF_GET_PARAMETER_TYPE, number(sp->ParameterNumber), nullptr).UIntValue;
+            const uint32_t type = plugMain(FF_GET_PARAMETER_TYPE, mixedNumber(sp->ParameterNumber), nullptr).UIntValue;
             const bool textParameter = type == FF_TYPE_TEXT || type == FF_TYPE_FILE;
             if (in.ConsumeBool() || textParameter) {
                 text = in.ConsumeRandomLengthString(in.ConsumeBool() ? 64 : 6000);
-                sp->NewParameterValue = in.ConsumeIntegralInRange<int>(0, 7) == 0 ? pointer(nullptr) : pointer(text.c_str());
+                sp->NewParameterValue = in.ConsumeIntegralInRange<int>(0, 7) == 0 ? mixedPointer(nullptr) : mixedPointer(text.c_str());
             } else {
                 const float v = anyValue(in);
                 uint32_t bits;
                 std::memcpy(&bits, &v, sizeof bits);
-                sp->NewParameterValue = number(bits);
+                sp->NewParameterValue = mixedNumber(bits);
             }
-            plugMain(code, pointer(nullStruct ? nullptr : sp.get()), id);
+            plugMain(code, mixedPointer(nullStruct ? nullptr : sp.get()), id);
             return;
         }
         case FF_GET_PARAMETER: {
-            const FFMixed r = plugMain(code, number(paramNumber(in)), id);
+            const FFMixed r = plugMain(code, mixedNumber(paramNumber(in)), id);
             (void)r;  // a text pointer or float bits; the type query below tells which
             return;
         }
         case FF_GET_PARAMETER_DISPLAY: {
-            const FFMixed r = plugMain(code, number(paramNumber(in)), id);
+            const FFMixed r = plugMain(code, mixedNumber(paramNumber(in)), id);
             if (!isFailPointer(r.PointerValue)) checkedLength(static_cast<const char*>(r.PointerValue), 4096);
             return;
         }
         case FF_GET_PARAMETER_NAME:
         case FF_GET_PLUGIN_SHORT_NAME: {
-            const FFMixed r = plugMain(code, number(paramNumber(in)), id);
+            const FFMixed r = plugMain(code, mixedNumber(paramNumber(in)), id);
             if (r.PointerValue) checkedLength(static_cast<const char*>(r.PointerValue), 4096);
             return;
         }
         case FF_GET_PARAMETER_DEFAULT: {
             const uint32_t p = paramNumber(in);
-            const FFMixed r = plugMain(code, number(p), id);
-            const FFMixed type = plugMain(FF_GET_PARAMETER_TYPE, number(p), nullptr);
+            const FFMixed r = plugMain(code, mixedNumber(p), id);
+            const FFMixed type = plugMain(FF_GET_PARAMETER_TYPE, mixedNumber(p), nullptr);
             if ((type.UIntValue == FF_TYPE_TEXT || type.UIntValue == FF_TYPE_FILE) && r.UIntValue != FF_FAIL)
                 checkedLength(static_cast<const char*>(r.PointerValue), 4096);
             return;
@@ -185,7 +172,7 @@ struct Session {
             auto q = std::make_unique<GetParameterElementNameStruct>();
             q->ParameterNumber = paramNumber(in);
             q->ElementNumber = in.ConsumeIntegralInRange<uint32_t>(0, 80);
-            const FFMixed r = plugMain(code, pointer(nullStruct ? nullptr : q.get()), id);
+            const FFMixed r = plugMain(code, mixedPointer(nullStruct ? nullptr : q.get()), id);
             if (r.PointerValue) checkedLength(static_cast<const char*>(r.PointerValue), 4096);
             return;
         }
@@ -193,35 +180,35 @@ struct Session {
             auto q = std::make_unique<GetParameterElementValueStruct>();
             q->ParameterNumber = paramNumber(in);
             q->ElementNumber = in.ConsumeIntegralInRange<uint32_t>(0, 80);
-            plugMain(code, pointer(nullStruct ? nullptr : q.get()), id);
+            plugMain(code, mixedPointer(nullStruct ? nullptr : q.get()), id);
             return;
         }
         case FF_SET_PARAMETER_ELEMENT_VALUE: {
             auto q = std::make_unique<SetParameterElementValueStruct>();
             q->ParameterNumber = paramNumber(in);
             q->ElementNumber = in.ConsumeIntegralInRange<uint32_t>(0, 80);
-            q->NewParameterValue = number(in.ConsumeIntegral<uint32_t>());
-            plugMain(code, pointer(nullStruct ? nullptr : q.get()), id);
+            q->NewParameterValue = mixedNumber(in.ConsumeIntegral<uint32_t>());
+            plugMain(code, mixedPointer(nullStruct ? nullptr : q.get()), id);
             return;
         }
         case FF_GET_RANGE: {
             auto q = std::make_unique<GetRangeStruct>();
             q->parameterNumber = paramNumber(in);
-            plugMain(code, pointer(nullStruct ? nullptr : q.get()), id);
+            plugMain(code, mixedPointer(nullStruct ? nullptr : q.get()), id);
             return;
         }
         case FF_GET_THUMBNAIL: {
             auto q = std::make_unique<GetThumbnailStruct>();
             q->width = in.ConsumeIntegral<uint32_t>();
             q->height = in.ConsumeIntegral<uint32_t>();
-            plugMain(code, pointer(nullStruct ? nullptr : q.get()), id);
+            plugMain(code, mixedPointer(nullStruct ? nullptr : q.get()), id);
             return;
         }
         case FF_GET_FILE_PARAMETER_EXTENSION: {
             auto q = std::make_unique<GetFileParameterExtensionStruct>();
             q->ParameterNumber = paramNumber(in);
             q->ExtensionNumber = in.ConsumeIntegralInRange<uint32_t>(0, 4);
-            const FFMixed r = plugMain(code, pointer(nullStruct ? nullptr : q.get()), id);
+            const FFMixed r = plugMain(code, mixedPointer(nullStruct ? nullptr : q.get()), id);
             if (r.PointerValue) checkedLength(static_cast<const char*>(r.PointerValue), 64);
             return;
         }
@@ -235,7 +222,7 @@ struct Session {
             q->parameterNumber = paramNumber(in);
             q->stringBuffer.address = capacity && in.ConsumeIntegralInRange<int>(0, 7) ? buffer.data() : nullptr;
             q->stringBuffer.maxToWrite = capacity;
-            plugMain(code, pointer(nullStruct ? nullptr : q.get()), id);
+            plugMain(code, mixedPointer(nullStruct ? nullptr : q.get()), id);
             return;
         }
         case FF_PROCESS_OPENGL: {
@@ -255,20 +242,20 @@ struct Session {
             q->numInputTextures = inputs;
             q->inputTextures = inputs ? list.data() : nullptr;
             q->HostFBO = in.ConsumeIntegralInRange<uint32_t>(0, 3);
-            const FFMixed r = plugMain(code, pointer(nullStruct ? nullptr : q.get()), id);
+            const FFMixed r = plugMain(code, mixedPointer(nullStruct ? nullptr : q.get()), id);
             FX_FUZZ_CHECK(r.UIntValue == FF_FAIL);  // no context: no frame can succeed
             return;
         }
         case FF_SET_TIME: {
             auto t = std::make_unique<double>(in.ConsumeFloatingPoint<double>());
-            plugMain(code, pointer(nullStruct ? nullptr : t.get()), id);
+            plugMain(code, mixedPointer(nullStruct ? nullptr : t.get()), id);
             return;
         }
         case FF_SET_BEATINFO: {
             auto q = std::make_unique<SetBeatinfoStruct>();
             q->bpm = anyValue(in);
             q->barPhase = anyValue(in);
-            plugMain(code, pointer(nullStruct ? nullptr : q.get()), id);
+            plugMain(code, mixedPointer(nullStruct ? nullptr : q.get()), id);
             return;
         }
         case FF_SET_HOSTINFO: {
@@ -277,14 +264,14 @@ struct Session {
             auto q = std::make_unique<SetHostinfoStruct>();
             q->name = in.ConsumeBool() ? name.c_str() : nullptr;
             q->version = in.ConsumeBool() ? version.c_str() : nullptr;
-            plugMain(code, pointer(nullStruct ? nullptr : q.get()), id);
+            plugMain(code, mixedPointer(nullStruct ? nullptr : q.get()), id);
             return;
         }
         case FF_RESIZE: {
             auto vp = std::make_unique<FFGLViewportStruct>();
             vp->width = in.ConsumeIntegral<uint32_t>();
             vp->height = in.ConsumeIntegral<uint32_t>();
-            plugMain(code, pointer(nullStruct ? nullptr : vp.get()), id);
+            plugMain(code, mixedPointer(nullStruct ? nullptr : vp.get()), id);
             return;
         }
         case FF_GET_PARAMETER_EVENTS: {
@@ -294,14 +281,14 @@ struct Session {
             q->numEvents = capacity;
             q->events = capacity && in.ConsumeBool() ? events.data() : nullptr;
             if (!q->events) q->numEvents = in.ConsumeIntegralInRange<uint32_t>(0, 48);
-            plugMain(code, pointer(nullStruct ? nullptr : q.get()), id);
+            plugMain(code, mixedPointer(nullStruct ? nullptr : q.get()), id);
             if (q->events) FX_FUZZ_CHECK(q->numEvents <= capacity);
             return;
         }
         default:
             // Codes that take a number (or nothing): capabilities, counts, types, retired and
             // unknown codes, initialise and de-initialise.
-            plugMain(code, number(in.ConsumeBool() ? paramNumber(in) : in.ConsumeIntegral<uint32_t>()), id);
+            plugMain(code, mixedNumber(in.ConsumeBool() ? paramNumber(in) : in.ConsumeIntegral<uint32_t>()), id);
             return;
         }
     }
@@ -309,12 +296,12 @@ struct Session {
     // Values the host reads back are finite, and display texts fit the 32-byte buffer.
     void checkInstances() {
         for (FFInstanceID id : live) {
-            const uint32_t count = plugMain(FF_GET_NUM_PARAMETERS, number(0), nullptr).UIntValue;
+            const uint32_t count = plugMain(FF_GET_NUM_PARAMETERS, mixedNumber(0), nullptr).UIntValue;
             if (count == FF_FAIL) continue;
             for (uint32_t p = 0; p < count; ++p) {
-                const uint32_t type = plugMain(FF_GET_PARAMETER_TYPE, number(p), nullptr).UIntValue;
-                const FFMixed v = plugMain(FF_GET_PARAMETER, number(p), id);
-                const FFMixed shown = plugMain(FF_GET_PARAMETER_DISPLAY, number(p), id);
+                const uint32_t type = plugMain(FF_GET_PARAMETER_TYPE, mixedNumber(p), nullptr).UIntValue;
+                const FFMixed v = plugMain(FF_GET_PARAMETER, mixedNumber(p), id);
+                const FFMixed shown = plugMain(FF_GET_PARAMETER_DISPLAY, mixedNumber(p), id);
                 FX_FUZZ_CHECK(!isFailPointer(shown.PointerValue));
                 if (type == FF_TYPE_TEXT || type == FF_TYPE_FILE) {
                     checkedLength(static_cast<const char*>(v.PointerValue), 4096);
@@ -330,7 +317,7 @@ struct Session {
     }
 
     ~Session() {
-        for (FFInstanceID id : live) plugMain(FF_DEINSTANTIATE_GL, number(0), id);
+        for (FFInstanceID id : live) plugMain(FF_DEINSTANTIATE_GL, mixedNumber(0), id);
     }
 };
 

@@ -101,7 +101,8 @@ void checkLayout(const fx::SliceGeom& g) {
     }
 }
 
-void checkTexels(const fx::SliceGeom& g, const fx::GeomRequest& request) {
+// The edge stage writes into working memory the geometry keeps, so it takes the build non-const.
+void checkTexels(fx::SliceGeom& g, const fx::GeomRequest& request) {
     std::vector<float> texels;
     const int32_t rows = g.fillEdgeTexels(request, texels);
     FX_FUZZ_CHECK(texels.size() == size_t(fx::kEdgeTexFloats));

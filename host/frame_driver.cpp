@@ -7,6 +7,8 @@
 #include <GL/glcorearb.h>
 
 #include "host/gl_state_check.h"
+#include "host/host_framebuffer.h"
+#include "host/input_texture.h"
 
 namespace fx::host {
 
@@ -14,25 +16,16 @@ namespace fx::host {
 struct FrameDriver::Target {
     int width = 0;
     int height = 0;
-    GLuint fbo = 0;
-    GLuint colour = 0;
+    HostFramebuffer framebuffer;
     GLuint input = 0;
     FFGLTextureStruct inputInfo{};
 
     ~Target() {
-        if (fbo) glDeleteFramebuffers(1, &fbo);
-        if (colour) glDeleteTextures(1, &colour);
         if (input) glDeleteTextures(1, &input);
     }
 };
 
 namespace {
-
-uint32_t floatBits(float value) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
 
 bool isTextParam(uint32_t type) { return type == FF_TYPE_TEXT || type == FF_TYPE_FILE; }
 
@@ -88,17 +81,7 @@ bool FrameDriver::instantiate(int width, int height, std::string* error) {
     target_ = std::make_unique<Target>();
     target_->width = width;
     target_->height = height;
-    glGenTextures(1, &target_->colour);
-    glBindTexture(GL_TEXTURE_2D, target_->colour);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glGenFramebuffers(1, &target_->fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, target_->fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_->colour, 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        if (error) *error = "the host framebuffer is incomplete";
+    if (!target_->framebuffer.create(width, height, error)) {
         target_.reset();
         return false;
     }
@@ -170,31 +153,8 @@ bool FrameDriver::setInput(const Image& image, int hardwareWidth, int hardwareHe
     const int hw = hardwareWidth > 0 ? hardwareWidth : image.width;
     const int hh = hardwareHeight > 0 ? hardwareHeight : image.height;
     if (hw < image.width || hh < image.height) return false;
-    // Outside the image the texture holds what a host's larger texture may hold: anything. Opaque
-    // magenta makes any sample taken there visible.
-    std::vector<uint8_t> texels(static_cast<size_t>(hw) * hh * 4);
-    for (size_t i = 0; i < texels.size(); i += 4) {
-        texels[i] = 255;
-        texels[i + 1] = 0;
-        texels[i + 2] = 255;
-        texels[i + 3] = 255;
-    }
-    const std::vector<uint8_t> rows = flipRows(image.rgba, image.width, image.height);
-    for (int y = 0; y < image.height; ++y) {
-        std::memcpy(&texels[static_cast<size_t>(y) * hw * 4], &rows[static_cast<size_t>(y) * image.width * 4],
-                    static_cast<size_t>(image.width) * 4);
-    }
     if (target_->input) glDeleteTextures(1, &target_->input);
-    glGenTextures(1, &target_->input);
-    glBindTexture(GL_TEXTURE_2D, target_->input);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, hw, hh, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    target_->input = makeInputTexture(image, hw, hh, true);
     target_->inputInfo = FFGLTextureStruct{static_cast<uint32_t>(image.width), static_cast<uint32_t>(image.height),
                                            static_cast<uint32_t>(hw), static_cast<uint32_t>(hh), target_->input};
     return true;
@@ -207,8 +167,7 @@ uint32_t FrameDriver::sendPending() {
         if (sent != sentValues_.end() && floatBits(sent->second) == floatBits(value)) continue;
         SetParameterStruct set{};
         set.ParameterNumber = index;
-        set.NewParameterValue.PointerValue = nullptr;
-        set.NewParameterValue.UIntValue = floatBits(value);
+        set.NewParameterValue = mixedNumber(floatBits(value));
         if (plugin_.callPointer(FF_SET_PARAMETER, &set, instance_).UIntValue != FF_SUCCESS) result = FF_FAIL;
         check("FF_SET_PARAMETER " + report_.params[index].name);
         sentValues_[index] = value;
@@ -237,7 +196,7 @@ uint32_t FrameDriver::frame(double seconds, float bpm, float barPhase) {
     check("FF_SET_BEATINFO");
     sendPending();
     FFGLTextureStruct* inputs[1] = {&target_->inputInfo};
-    const ProcessOpenGLStruct process{1, inputs, target_->fbo};
+    const ProcessOpenGLStruct process{1, inputs, target_->framebuffer.fbo()};
     const uint32_t result = plugin_.callPointer(FF_PROCESS_OPENGL, &process, instance_).UIntValue;
     ++frames_;
     check("FF_PROCESS_OPENGL #" + std::to_string(frames_));
@@ -248,7 +207,7 @@ Image FrameDriver::readOutput() const {
     if (!target_) return Image();
     Image out(target_->width, target_->height);
     std::vector<uint8_t> rows(out.rgba.size());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_->fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_->framebuffer.fbo());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, out.width, out.height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -276,16 +235,16 @@ uint32_t FrameDriver::deinitialise() {
 
 void FrameDriver::bindHostTarget() const {
     if (!target_) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, target_->fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, target_->framebuffer.fbo());
     glViewport(0, 0, target_->width, target_->height);
 }
 
 void FrameDriver::check(const std::string& call) {
     if (!checkState_ || !target_) return;
     const int32_t viewport[4] = {0, 0, target_->width, target_->height};
-    const std::vector<std::string> found = checkDefaultGlState(target_->fbo, viewport);
+    const std::vector<std::string> found = checkDefaultGlState(target_->framebuffer.fbo(), viewport);
     for (const std::string& difference : found) differences_.push_back(call + ": " + difference);
-    if (!found.empty()) restoreDefaultGlState(target_->fbo, viewport);
+    if (!found.empty()) restoreDefaultGlState(target_->framebuffer.fbo(), viewport);
 }
 
 }  // namespace fx::host

@@ -68,26 +68,16 @@ void PluginLibrary::close() {
 }
 
 FFMixed PluginLibrary::call(uint32_t code, FFMixed input, FFInstanceID instance) const {
-    if (!plugMain_) {
-        FFMixed m;
-        m.PointerValue = nullptr;
-        m.UIntValue = FF_FAIL;
-        return m;
-    }
+    if (!plugMain_) return mixedNumber(FF_FAIL);
     return plugMain_(code, input, instance);
 }
 
 FFMixed PluginLibrary::callNumber(uint32_t code, uint32_t input, FFInstanceID instance) const {
-    FFMixed m;
-    m.PointerValue = nullptr;
-    m.UIntValue = input;
-    return call(code, m, instance);
+    return call(code, mixedNumber(input), instance);
 }
 
 FFMixed PluginLibrary::callPointer(uint32_t code, const void* input, FFInstanceID instance) const {
-    FFMixed m;
-    m.PointerValue = const_cast<void*>(input);
-    return call(code, m, instance);
+    return call(code, mixedPointer(input), instance);
 }
 
 void PluginLibrary::setLogCallback(PFNLog callback) const {

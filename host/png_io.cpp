@@ -6,7 +6,8 @@
 
 namespace fx::host {
 
-bool readPng(const std::string& path, Image* image, std::string* error) {
+bool readPngStraight(const std::string& path, int* width, int* height, std::vector<uint8_t>* rgba,
+                     std::string* error) {
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
@@ -15,12 +16,21 @@ bool readPng(const std::string& path, Image* image, std::string* error) {
         return false;
     }
     png.format = PNG_FORMAT_RGBA;
-    Image out(static_cast<int>(png.width), static_cast<int>(png.height));
-    if (!png_image_finish_read(&png, nullptr, out.rgba.data(), 0, nullptr)) {
+    std::vector<uint8_t> pixels(static_cast<size_t>(png.width) * png.height * 4);
+    if (!png_image_finish_read(&png, nullptr, pixels.data(), 0, nullptr)) {
         if (error) *error = path + ": " + png.message;
         png_image_free(&png);
         return false;
     }
+    *width = static_cast<int>(png.width);
+    *height = static_cast<int>(png.height);
+    *rgba = std::move(pixels);
+    return true;
+}
+
+bool readPng(const std::string& path, Image* image, std::string* error) {
+    Image out;
+    if (!readPngStraight(path, &out.width, &out.height, &out.rgba, error)) return false;
     for (size_t i = 0; i < out.rgba.size(); i += 4) {
         const unsigned a = out.rgba[i + 3];
         for (int c = 0; c < 3; ++c) out.rgba[i + c] = static_cast<uint8_t>((out.rgba[i + c] * a + 127) / 255);

@@ -1,9 +1,14 @@
 // The parts of the file-system layer that are plain logic, shared by every operating system.
 #include "slices/file_system.h"
+#include "slices/fs_read.h"
 
 namespace fx {
 
 namespace {
+
+// Read block, in bytes: one stack buffer per call, large enough that a 200 KB preset takes a few
+// calls.
+constexpr size_t kReadBlockBytes = 65536;
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -27,6 +32,25 @@ bool endsWithNoCase(const std::string& name, const std::string& extension) {
     for (size_t i = 0; i < extension.size(); ++i)
         if (asciiLower(name[offset + i]) != asciiLower(extension[i])) return false;
     return true;
+}
+
+bool readOpenedFile(std::FILE* f, std::string& out, size_t limit) {
+    out.clear();
+    char block[kReadBlockBytes];
+    bool ok = true;
+    for (;;) {
+        const size_t got = std::fread(block, 1, sizeof block, f);
+        if (got == 0) break;
+        if (out.size() + got > limit) {
+            ok = false;
+            break;
+        }
+        out.append(block, got);
+    }
+    // A read error (a folder, an I/O fault) must not pass for a complete, shorter file.
+    if (ok && std::ferror(f)) ok = false;
+    std::fclose(f);
+    return ok;
 }
 
 }  // namespace fx

@@ -8,14 +8,11 @@
 #include <unistd.h>
 
 #include "slices/file_system.h"
+#include "slices/fs_read.h"
 
 namespace fx {
 
 namespace {
-
-// Read block, in bytes: one stack buffer per call, large enough that a 200 KB preset takes a few
-// calls.
-constexpr size_t kReadBlockBytes = 65536;
 
 bool isFolder(const std::string& path) {
     struct stat st;
@@ -56,21 +53,7 @@ bool readWholeFile(const std::string& path, std::string& out, size_t limit) {
         ::close(fd);
         return false;
     }
-    char block[kReadBlockBytes];
-    bool ok = true;
-    for (;;) {
-        const size_t got = std::fread(block, 1, sizeof block, f);
-        if (got == 0) break;
-        if (out.size() + got > limit) {
-            ok = false;
-            break;
-        }
-        out.append(block, got);
-    }
-    // A read error (a folder, an I/O fault) must not pass for a complete, shorter file.
-    if (ok && std::ferror(f)) ok = false;
-    std::fclose(f);
-    return ok;
+    return readOpenedFile(f, out, limit);
 }
 
 std::vector<std::string> listFiles(const std::string& folder, const std::string& extension) {

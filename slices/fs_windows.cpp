@@ -17,13 +17,12 @@
 #include <io.h>
 
 #include "slices/file_system.h"
+#include "slices/fs_read.h"
 
 namespace fx {
 
 namespace {
 
-// Read block, in bytes: one stack buffer per call.
-constexpr size_t kReadBlockBytes = 65536;
 // USERPROFILE buffer, in wide characters: far above any real profile path.
 constexpr DWORD kProfileChars = 1024;
 
@@ -85,21 +84,7 @@ bool readWholeFile(const std::string& path, std::string& out, size_t limit) {
         std::fclose(f);
         return false;
     }
-    char block[kReadBlockBytes];
-    bool ok = true;
-    for (;;) {
-        const size_t got = std::fread(block, 1, sizeof block, f);
-        if (got == 0) break;
-        if (out.size() + got > limit) {
-            ok = false;
-            break;
-        }
-        out.append(block, got);
-    }
-    // A read error must not pass for a complete, shorter file.
-    if (ok && std::ferror(f)) ok = false;
-    std::fclose(f);
-    return ok;
+    return readOpenedFile(f, out, limit);
 }
 
 std::vector<std::string> listFiles(const std::string& folder, const std::string& extension) {

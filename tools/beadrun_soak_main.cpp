@@ -21,7 +21,9 @@
 #include "host/egl_context.h"
 #include "host/gl_state_check.h"
 #include "host/global_query.h"
+#include "host/host_framebuffer.h"
 #include "host/image.h"
+#include "host/input_texture.h"
 #include "host/plugin_gl_census.h"
 #include "host/plugin_library.h"
 #include "tools/soak_host_threads.h"
@@ -128,36 +130,15 @@ class ShowHost {
 public:
     ShowHost(const host::PluginLibrary& lib, int width, int height) : lib_(lib), viewport_{0, 0, width, height} {}
     ~ShowHost() {
-        if (fbo_) glDeleteFramebuffers(1, &fbo_);
-        if (colour_) glDeleteTextures(1, &colour_);
         if (input_) glDeleteTextures(1, &input_);
     }
 
     bool create(std::string* error) {
         const int w = viewport_[2], h = viewport_[3];
-        glGenTextures(1, &colour_);
-        glBindTexture(GL_TEXTURE_2D, colour_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glGenFramebuffers(1, &fbo_);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
-        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-            *error = "the host framebuffer is incomplete";
-            return false;
-        }
-        const host::Image card = host::makeTestCard(w, h);
-        std::vector<uint8_t> rows(card.rgba.size());
-        for (int y = 0; y < h; ++y) {  // GL rows bottom first
-            std::copy_n(card.pixel(0, h - 1 - y), size_t(w) * 4, &rows[size_t(y) * size_t(w) * 4]);
-        }
-        glGenTextures(1, &input_);
-        glBindTexture(GL_TEXTURE_2D, input_);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-        glBindTexture(GL_TEXTURE_2D, 0);
+        if (!framebuffer_.create(w, h, error)) return false;
+        input_ = host::makeInputTexture(host::makeTestCard(w, h), 0, 0, true);
         inputInfo_ = FFGLTextureStruct{uint32_t(w), uint32_t(h), uint32_t(w), uint32_t(h), input_};
-        host::restoreDefaultGlState(fbo_, viewport_);
+        host::restoreDefaultGlState(framebuffer_.fbo(), viewport_);
         return glGetError() == GL_NO_ERROR;
     }
 
@@ -188,7 +169,7 @@ public:
         const SetBeatinfoStruct beat{float(kBpm), float(bars - std::floor(bars))};
         lib_.callPointer(FF_SET_BEATINFO, &beat, instance);
         FFGLTextureStruct* inputs[1] = {&inputInfo_};
-        const ProcessOpenGLStruct process{1, inputs, fbo_};
+        const ProcessOpenGLStruct process{1, inputs, framebuffer_.fbo()};
         const Clock::time_point begin = Clock::now();
         const uint32_t result = lib_.callPointer(FF_PROCESS_OPENGL, &process, instance).UIntValue;
         f.slowestFrameMs = std::max(f.slowestFrameMs, std::chrono::duration<double, std::milli>(Clock::now() - begin).count());
@@ -205,7 +186,7 @@ public:
 
 private:
     void bind() const {
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.fbo());
         glViewport(viewport_[0], viewport_[1], viewport_[2], viewport_[3]);
     }
 
@@ -223,18 +204,19 @@ private:
             else ++f.stateLeakOtherCalls;
             f.note(call + ": GL error " + errors);
         }
-        const std::vector<std::string> differences = host::checkDefaultGlState(fbo_, viewport_);
+        const std::vector<std::string> differences = host::checkDefaultGlState(framebuffer_.fbo(), viewport_);
         if (differences.empty()) return;
         if (errorCount) ++f.stateLeakFrames;
         else ++f.stateLeakOtherCalls;
         f.note(call + ": " + differences.front() +
                (differences.size() > 1 ? " (and " + std::to_string(differences.size() - 1) + " more)" : ""));
-        host::restoreDefaultGlState(fbo_, viewport_);
+        host::restoreDefaultGlState(framebuffer_.fbo(), viewport_);
     }
 
     const host::PluginLibrary& lib_;
     int32_t viewport_[4];
-    GLuint fbo_ = 0, colour_ = 0, input_ = 0;
+    host::HostFramebuffer framebuffer_;
+    GLuint input_ = 0;
     FFGLTextureStruct inputInfo_{};
 };
 

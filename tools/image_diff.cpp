@@ -1,30 +1,14 @@
 #include "tools/image_diff.h"
 
-#include <png.h>
-
 #include <cstdlib>
-#include <cstring>
+
+#include "host/png_io.h"
 
 namespace fx::tools {
 
 bool readRawPng(const std::string& path, RawImage* image, std::string* error) {
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
-        if (error) *error = path + ": " + png.message;
-        return false;
-    }
-    png.format = PNG_FORMAT_RGBA;
     RawImage out;
-    out.width = static_cast<int>(png.width);
-    out.height = static_cast<int>(png.height);
-    out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
-    if (!png_image_finish_read(&png, nullptr, out.rgba.data(), 0, nullptr)) {
-        if (error) *error = path + ": " + png.message;
-        png_image_free(&png);
-        return false;
-    }
+    if (!host::readPngStraight(path, &out.width, &out.height, &out.rgba, error)) return false;
     *image = std::move(out);
     return true;
 }

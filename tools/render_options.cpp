@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "tools/gif_animation.h"
+#include "tools/option_values.h"
 
 namespace fx::tools {
 
@@ -16,24 +17,6 @@ namespace {
 constexpr int kMaxSide = 16384;
 // Upper bound of --frames: about 4.6 hours at 60 frames per second.
 constexpr int kMaxFrames = 1000000;
-
-template <typename T>
-bool parseNumber(const std::string& text, T* value) {
-    const char* end = text.data() + text.size();
-    const auto r = std::from_chars(text.data(), end, *value);
-    return !text.empty() && r.ec == std::errc() && r.ptr == end;
-}
-
-bool parseSize(const std::string& text, int* width, int* height) {
-    const size_t x = text.find('x');
-    if (x == std::string::npos) return false;
-    int w = 0, h = 0;
-    if (!parseNumber(text.substr(0, x), &w) || !parseNumber(text.substr(x + 1), &h)) return false;
-    if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return false;
-    *width = w;
-    *height = h;
-    return true;
-}
 
 // Position and length of "%d" or "%0Nd" in pattern; npos when absent.
 size_t placeholder(const std::string& pattern, size_t* length) {
@@ -110,7 +93,7 @@ bool parseRenderOptions(int argc, const char* const* argv, RenderOptions* o, std
         }
         const std::string value = argv[++i];
         if (arg == "--size") {
-            if (!parseSize(value, &o->width, &o->height)) {
+            if (!parseSize(value, kMaxSide, &o->width, &o->height)) {
                 *error = "--size takes WxH with sides 1.." + std::to_string(kMaxSide) + ", not \"" + value + "\"";
                 return false;
             }

@@ -20,12 +20,6 @@ constexpr double kAdvancedOutputShare = 0.7;
 
 bool isTextType(uint32_t type) { return type == FF_TYPE_TEXT || type == FF_TYPE_FILE; }
 
-uint32_t bitsOf(float v) {
-    uint32_t b = 0;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
-
 }  // namespace
 
 void SoakInstances::add(FFInstanceID instance) {
@@ -44,8 +38,7 @@ FFInstanceID SoakInstances::take(size_t i) {
 uint32_t sendFloat(const host::PluginLibrary& lib, FFInstanceID instance, uint32_t index, float value) {
     SetParameterStruct set{};
     set.ParameterNumber = index;
-    set.NewParameterValue.PointerValue = nullptr;
-    set.NewParameterValue.UIntValue = bitsOf(value);
+    set.NewParameterValue = mixedNumber(floatBits(value));
     return lib.callPointer(FF_SET_PARAMETER, &set, instance).UIntValue;
 }
 

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "tools/option_values.h"
+
 namespace fx::tools {
 
 namespace {
@@ -14,24 +16,6 @@ constexpr int kMaxSide = 8192;
 constexpr int kMaxInstances = 64;
 constexpr int kMaxThreads = 16;
 constexpr double kMaxRate = 100000.0;
-
-template <typename T>
-bool parseNumber(const std::string& text, T* value) {
-    const char* end = text.data() + text.size();
-    const auto r = std::from_chars(text.data(), end, *value);
-    return !text.empty() && r.ec == std::errc() && r.ptr == end;
-}
-
-bool parseSize(const std::string& text, int* width, int* height) {
-    const size_t x = text.find('x');
-    if (x == std::string::npos) return false;
-    int w = 0, h = 0;
-    if (!parseNumber(text.substr(0, x), &w) || !parseNumber(text.substr(x + 1), &h)) return false;
-    if (w < 1 || h < 1 || w > kMaxSide || h > kMaxSide) return false;
-    *width = w;
-    *height = h;
-    return true;
-}
 
 bool inRange(double v, double lo, double hi) { return std::isfinite(v) && v >= lo && v <= hi; }
 
@@ -82,7 +66,7 @@ bool parseSoakOptions(int argc, const char* const* argv, SoakOptions* o, std::st
         if (arg == "--seconds") {
             ok = parseNumber(value, &o->seconds) && inRange(o->seconds, 0.1, kMaxSeconds);
         } else if (arg == "--size") {
-            ok = parseSize(value, &o->width, &o->height);
+            ok = parseSize(value, kMaxSide, &o->width, &o->height);
         } else if (arg == "--instances") {
             ok = parseNumber(value, &o->instances) && o->instances >= 1 && o->instances <= kMaxInstances;
         } else if (arg == "--seed") {

@@ -14,10 +14,10 @@
 #include "effect/beadrun.h"
 #include "effect/beadrun_params.h"
 #include "ffgl/gl_table.h"
-#include "gl/gl_texture.h"
+#include "host/gl_state_check.h"
 #include "plugin/fx_clock.h"
 #include "slices/preset_store.h"
-#include "tests/support/gl_context.h"
+#include "tests/effect/effect_target_test.h"
 #include "tests/support/gl_target.h"
 #include "tests/support/test_env.h"
 
@@ -34,28 +34,16 @@ double testClock() { return testNow; }
 // 228 / 8 = 28.5 px, dashes 0.6 * 28.5 = 17.1 px long centred on x = 6 + 28.5 n.
 constexpr int kW = 240;
 constexpr int kH = 140;
-constexpr float kInput[4] = {0.2f, 0.4f, 0.6f, 0.8f};
 
-class BeadrunRender : public test::GlTest {
+class BeadrunRender : public test::EffectTargetTest {
 protected:
+    BeadrunRender() : EffectTargetTest(kW, kH, &testClock) {}
     void SetUp() override {
-        test::GlTest::SetUp();
+        EffectTargetTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        // The preset store's discovery must see an empty Documents folder, not the machine's.
-        home = std::make_unique<test::TempDir>();
-        setenv("HOME", home->path().c_str(), 1);
-        previousClock = setFrameClock(&testClock);
         testNow = 100.0;
-        std::vector<float> pixels(4 * kW * kH);
-        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = kInput[i % 4];
-        ASSERT_TRUE(inputTex.create(kW, kH, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE, pixels.data(), GL_RGBA, GL_FLOAT));
-        target = std::make_unique<test::RenderTarget>(kW, kH, GL_RGBA32F);
-        texture = {kW, kH, kW, kH, inputTex.id};
-        texturePtr = &texture;
-        host = {1, &texturePtr, target->fbo()};
-        effect = std::make_unique<Beadrun>();
-        FFGLViewportStruct vp{0, 0, kW, kH};
-        ASSERT_EQ(effect->initGL(&vp), FF_SUCCESS);
+        makeEffect();
+        if (HasFatalFailure()) return;
         // A plain, still, glowless white dash on the full frame, over transparent black.
         set(kRowSlices, 2);
         set(kRowBorder, 0);
@@ -68,64 +56,21 @@ protected:
         set(kRowGlow, 0);
         set(kRowFrameOnly, 1);
     }
-    void TearDown() override {
-        if (effect) effect->deInitGL();
-        effect.reset();
-        target.reset();
-        inputTex.release();
-        if (previousClock) setFrameClock(previousClock);
-        PresetStore::instance().resetForTesting(std::chrono::milliseconds(3000));
-    }
     void set(int row, float value) { effect->setValue(row, value); }
     // One frame at clock t; answers the target's pixels.
     std::vector<float> frameAt(double t) {
         testNow = t;
-        target->bind();
-        target->clear(0.3f, 0.3f, 0.3f, 0.3f);
-        EXPECT_EQ(effect->processOpenGL(&host), FF_SUCCESS);
-        EXPECT_EQ(gl.getError(), static_cast<GLenum>(GL_NO_ERROR));
-        return target->read();
+        const float grey[4] = {0.3f, 0.3f, 0.3f, 0.3f};
+        return frameOver(grey);
     }
     const float* at(const std::vector<float>& px, int x, int y) const { return target->at(px, x, y); }
-    // The host's default state after a frame: program 0, unit 0 with nothing bound on units 0..7,
-    // no vertex array or buffer, blending off with ADD and ONE/ZERO, its framebuffer and viewport.
+    // The default state every FFGL call must leave (host/gl_state_check.h), with the target's
+    // framebuffer and viewport as the host's.
     void expectDefaultState() {
-        GLint v = -1;
-        gl.getIntegerv(GL_CURRENT_PROGRAM, &v);
-        EXPECT_EQ(v, 0);
-        gl.getIntegerv(GL_ACTIVE_TEXTURE, &v);
-        EXPECT_EQ(v, GL_TEXTURE0);
-        for (int unit = 7; unit >= 0; --unit) {
-            gl.activeTexture(GL_TEXTURE0 + unit);
-            gl.getIntegerv(GL_TEXTURE_BINDING_2D, &v);
-            EXPECT_EQ(v, 0) << "unit " << unit;
-        }
-        gl.getIntegerv(GL_VERTEX_ARRAY_BINDING, &v);
-        EXPECT_EQ(v, 0);
-        gl.getIntegerv(GL_ARRAY_BUFFER_BINDING, &v);
-        EXPECT_EQ(v, 0);
-        gl.getIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &v);
-        EXPECT_EQ(static_cast<GLuint>(v), target->fbo());
-        GLint vp[4] = {};
-        gl.getIntegerv(GL_VIEWPORT, vp);
-        EXPECT_EQ(vp[2], kW);
-        EXPECT_EQ(vp[3], kH);
-        EXPECT_EQ(gl.isEnabled(GL_BLEND), GL_FALSE);
-        gl.getIntegerv(GL_BLEND_SRC_RGB, &v);
-        EXPECT_EQ(v, GL_ONE);
-        gl.getIntegerv(GL_BLEND_DST_RGB, &v);
-        EXPECT_EQ(v, GL_ZERO);
-        EXPECT_EQ(gl.getError(), static_cast<GLenum>(GL_NO_ERROR));
+        const int32_t viewport[4] = {0, 0, kW, kH};
+        EXPECT_EQ(host::checkDefaultGlState(target->fbo(), viewport), std::vector<std::string>{});
     }
 
-    std::unique_ptr<test::TempDir> home;
-    std::unique_ptr<Beadrun> effect;
-    FrameClock previousClock = nullptr;
-    GlTexture inputTex;
-    std::unique_ptr<test::RenderTarget> target;
-    FFGLTextureStruct texture{};
-    FFGLTextureStruct* texturePtr = nullptr;
-    ProcessOpenGLStruct host{};
 };
 
 TEST_F(BeadrunRender, DashCoversSixtyPercentOfEachPeriodCentredOnWholePatternNumbers) {

@@ -3,21 +3,11 @@
 // and look fine. Each failure is made through the entry-point table, on a real context.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
-#include "effect/beadrun.h"
 #include "effect/beadrun_params.h"
-#include "ffgl/gl_table.h"
-#include "gl/gl_texture.h"
-#include "plugin/fx_clock.h"
-#include "slices/preset_store.h"
-#include "tests/support/gl_context.h"
+#include "tests/effect/effect_target_test.h"
 #include "tests/support/gl_create_fault.h"
-#include "tests/support/gl_target.h"
-#include "tests/support/test_env.h"
 
 namespace fx {
 namespace {
@@ -26,51 +16,23 @@ using test::GlCreateFault;
 
 constexpr int kW = 96;
 constexpr int kH = 64;
-constexpr float kInput[4] = {0.2f, 0.4f, 0.6f, 0.8f};
 
 // A clock that stands still: every frame shows the same phase, so frames compare pixel by pixel.
 double stillClock() { return 100.0; }
 
-class GlCreateFaultTest : public test::GlTest {
+class GlCreateFaultTest : public test::EffectTargetTest {
 protected:
-    void SetUp() override {
-        test::GlTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        // No preset anywhere: the full frame is bordered.
-        home = std::make_unique<test::TempDir>();
-        setenv("HOME", home->path().c_str(), 1);
-        previousClock = setFrameClock(&stillClock);
-        std::vector<float> pixels(4 * kW * kH);
-        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = kInput[i % 4];
-        ASSERT_TRUE(inputTex.create(kW, kH, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE, pixels.data(), GL_RGBA, GL_FLOAT));
-        target = std::make_unique<test::RenderTarget>(kW, kH, GL_RGBA32F);
-        texture = {kW, kH, kW, kH, inputTex.id};
-        texturePtr = &texture;
-        host = {1, &texturePtr, target->fbo()};
-    }
-    void TearDown() override {
-        if (effect) effect->deInitGL();
-        effect.reset();
-        target.reset();
-        inputTex.release();
-        if (previousClock) setFrameClock(previousClock);
-        PresetStore::instance().resetForTesting(std::chrono::milliseconds(3000));
-    }
+    GlCreateFaultTest() : EffectTargetTest(kW, kH, &stillClock) {}
     void makeEffect() {
-        effect = std::make_unique<Beadrun>();
-        FFGLViewportStruct vp{0, 0, kW, kH};
-        ASSERT_EQ(effect->initGL(&vp), FF_SUCCESS);
-        effect->setValue(kRowSlices, 2);  // full frame
+        EffectTargetTest::makeEffect();
+        effect->setValue(kRowSlices, 2);  // full frame: no preset anywhere
         effect->setValue(kRowGlow, 0);
         // Over transparent black, so that a frame drawing no border cannot pass for the input.
         effect->setValue(kRowFrameOnly, 1);
     }
     std::vector<float> frame() {
-        target->bind();
-        target->clear(0.9f, 0.1f, 0.9f, 0.1f);  // what a frame that draws nothing would leave
-        EXPECT_EQ(effect->processOpenGL(&host), FF_SUCCESS);
-        EXPECT_EQ(gl.getError(), static_cast<GLenum>(GL_NO_ERROR));
-        return target->read();
+        const float nothingDrawn[4] = {0.9f, 0.1f, 0.9f, 0.1f};  // what a frame that draws nothing would leave
+        return frameOver(nothingDrawn);
     }
     // Pixels that are not the input's colour.
     static int notInput(const std::vector<float>& px) {
@@ -85,15 +47,6 @@ protected:
         }
         return n;
     }
-
-    std::unique_ptr<test::TempDir> home;
-    FrameClock previousClock = nullptr;
-    GlTexture inputTex;
-    std::unique_ptr<test::RenderTarget> target;
-    FFGLTextureStruct texture{};
-    FFGLTextureStruct* texturePtr = nullptr;
-    ProcessOpenGLStruct host{};
-    std::unique_ptr<Beadrun> effect;
 };
 
 // The first frame makes, in order: the full-screen vertex array, the copy program (two shaders,

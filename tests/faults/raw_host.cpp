@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/gl_state_check.h"
+#include "host/input_texture.h"
 #include "tests/support/test_env.h"
 
 namespace fx::test {
@@ -14,12 +15,6 @@ namespace {
 
 constexpr int kSize = RawHost::kSize;
 constexpr int32_t kViewport[4] = {0, 0, kSize, kSize};
-
-uint32_t bits(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 
 }  // namespace
 
@@ -38,29 +33,11 @@ bool RawHost::tryOpen(std::string* why) {
         *why = report.error;
         return false;
     }
-    glGenTextures(1, &colour_);
-    glBindTexture(GL_TEXTURE_2D, colour_);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glGenFramebuffers(1, &fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        *why = "incomplete host framebuffer";
-        return false;
-    }
+    if (!framebuffer_.create(kSize, kSize, why)) return false;
     input = host::makeTestCard(kSize, kSize);
-    std::vector<uint8_t> rows(input.rgba.size());
-    for (int y = 0; y < kSize; ++y)  // GL rows bottom first
-        std::memcpy(&rows[size_t(y) * kSize * 4], input.pixel(0, kSize - 1 - y), size_t(kSize) * 4);
-    glGenTextures(1, &inputTex_);
-    glBindTexture(GL_TEXTURE_2D, inputTex_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kSize, kSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
+    inputTex_ = host::makeInputTexture(input, 0, 0, false);
     inputInfo_ = FFGLTextureStruct{kSize, kSize, kSize, kSize, inputTex_};
-    host::restoreDefaultGlState(fbo, kViewport);
+    host::restoreDefaultGlState(framebuffer_.fbo(), kViewport);
 
     FFGLViewportStruct vp{0, 0, kSize, kSize};
     const FFMixed answer = lib.callPointer(FF_INSTANTIATE_GL, &vp);
@@ -79,8 +56,7 @@ RawHost::~RawHost() {
     }
     if (report.ok) lib.callNumber(FF_DEINITIALISE, 0);
     if (context_.valid()) {
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteTextures(1, &colour_);
+        framebuffer_.release();
         glDeleteTextures(1, &inputTex_);
     }
 }
@@ -88,8 +64,7 @@ RawHost::~RawHost() {
 uint32_t RawHost::setFloat(uint32_t index, float v) const {
     SetParameterStruct s{};
     s.ParameterNumber = index;
-    s.NewParameterValue.PointerValue = nullptr;
-    s.NewParameterValue.UIntValue = bits(v);
+    s.NewParameterValue = mixedNumber(floatBits(v));
     return lib.callPointer(FF_SET_PARAMETER, &s, instance).UIntValue;
 }
 
@@ -110,18 +85,18 @@ void RawHost::setBeat(float bpm, float phase) const {
 uint32_t RawHost::frame(std::vector<std::string>* differences) {
     restore();
     FFGLTextureStruct* inputs[1] = {&inputInfo_};
-    const ProcessOpenGLStruct process{1, inputs, fbo};
+    const ProcessOpenGLStruct process{1, inputs, framebuffer_.fbo()};
     const uint32_t result = lib.callPointer(FF_PROCESS_OPENGL, &process, instance).UIntValue;
-    const std::vector<std::string> found = host::checkDefaultGlState(fbo, kViewport);
+    const std::vector<std::string> found = host::checkDefaultGlState(framebuffer_.fbo(), kViewport);
     if (differences) differences->insert(differences->end(), found.begin(), found.end());
-    if (!found.empty()) host::restoreDefaultGlState(fbo, kViewport);
+    if (!found.empty()) host::restoreDefaultGlState(framebuffer_.fbo(), kViewport);
     return result;
 }
 
 host::Image RawHost::output() const {
     host::Image out(kSize, kSize);
     std::vector<uint8_t> rows(out.rgba.size());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_.fbo());
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, kSize, kSize, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -130,7 +105,7 @@ host::Image RawHost::output() const {
 }
 
 void RawHost::restore() const {
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_.fbo());
     glViewport(0, 0, kSize, kSize);
 }
 

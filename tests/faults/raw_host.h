@@ -10,6 +10,7 @@
 #include "ffgl/ffgl_abi.h"
 #include "host/egl_context.h"
 #include "host/global_query.h"
+#include "host/host_framebuffer.h"
 #include "host/image.h"
 #include "host/plugin_library.h"
 
@@ -47,12 +48,12 @@ public:
     host::PluginLibrary lib;
     host::GlobalReport report;
     FFInstanceID instance = nullptr;
-    uint32_t fbo = 0;
     host::Image input;
 
 private:
     host::EglContext context_;
-    uint32_t colour_ = 0, inputTex_ = 0;
+    host::HostFramebuffer framebuffer_;
+    uint32_t inputTex_ = 0;
     FFGLTextureStruct inputInfo_{};
 };
 

@@ -100,27 +100,16 @@ const bool kRegistered = [] {
 }();
 
 // ---- helpers: a host's view ----
-FFMixed num(uint32_t v) {
-    FFMixed m;
-    m.PointerValue = nullptr;
-    m.UIntValue = v;
-    return m;
-}
-FFMixed ptr(const void* p) {
-    FFMixed m;
-    m.PointerValue = const_cast<void*>(p);
-    return m;
-}
 const uintptr_t kFailPtr = 0xFFFFFFFFu;
 uintptr_t whole(FFMixed m) { return reinterpret_cast<uintptr_t>(m.PointerValue); }
 
 FFInstanceID instantiate() {
     FFGLViewportStruct vp{0, 0, 64, 48};
-    return plugMain(FF_INSTANTIATE_GL, ptr(&vp), nullptr).PointerValue;
+    return plugMain(FF_INSTANTIATE_GL, mixedPointer(&vp), nullptr).PointerValue;
 }
 
 TEST(Dispatcher, IdentityAndGlobalQueriesWorkBeforeInitialise) {
-    auto* info = static_cast<const PluginInfoStruct*>(plugMain(FF_GET_INFO, num(0), nullptr).PointerValue);
+    auto* info = static_cast<const PluginInfoStruct*>(plugMain(FF_GET_INFO, mixedNumber(0), nullptr).PointerValue);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->APIMajorVersion, 2u);
     EXPECT_EQ(info->APIMinorVersion, 1u);
@@ -129,10 +118,10 @@ TEST(Dispatcher, IdentityAndGlobalQueriesWorkBeforeInitialise) {
     EXPECT_EQ(std::string(info->PluginName, 16), "Probe Plugin Nam");
     EXPECT_EQ(info->PluginType, FF_EFFECT);
     // No initialise call: the parameter list is built on demand.
-    EXPECT_EQ(whole(plugMain(FF_GET_NUM_PARAMETERS, num(0), nullptr)), kProbeCount);
-    EXPECT_STREQ(static_cast<const char*>(plugMain(FF_GET_PARAMETER_NAME, num(kMode), nullptr).PointerValue), "Mode");
-    EXPECT_EQ(whole(plugMain(FF_INITIALISE_V2, num(0), nullptr)), FF_SUCCESS);
-    auto* ext = static_cast<const PluginExtendedInfoStruct*>(plugMain(FF_GET_EXTENDED_INFO, num(0), nullptr).PointerValue);
+    EXPECT_EQ(whole(plugMain(FF_GET_NUM_PARAMETERS, mixedNumber(0), nullptr)), kProbeCount);
+    EXPECT_STREQ(static_cast<const char*>(plugMain(FF_GET_PARAMETER_NAME, mixedNumber(kMode), nullptr).PointerValue), "Mode");
+    EXPECT_EQ(whole(plugMain(FF_INITIALISE_V2, mixedNumber(0), nullptr)), FF_SUCCESS);
+    auto* ext = static_cast<const PluginExtendedInfoStruct*>(plugMain(FF_GET_EXTENDED_INFO, mixedNumber(0), nullptr).PointerValue);
     ASSERT_NE(ext, nullptr);
     EXPECT_EQ(ext->PluginMajorVersion, 3u);
     EXPECT_STREQ(ext->Description, "probe");
@@ -165,12 +154,12 @@ TEST(Dispatcher, GlobalAnswersAreWholeUnions) {
         {FF_GET_NUM_ELEMENT_SEPARATORS, kMode, 0},
     };
     for (const Row& r : rows)
-        EXPECT_EQ(whole(plugMain(r.code, num(r.input), nullptr)), r.expected) << "code " << r.code << " input " << r.input;
+        EXPECT_EQ(whole(plugMain(r.code, mixedNumber(r.input), nullptr)), r.expected) << "code " << r.code << " input " << r.input;
 }
 
 TEST(Dispatcher, MisuseAnswersTheDocumentedFailure) {
     FFInstanceID inst = instantiate();
-    ASSERT_NE(whole(ptr(inst)), kFailPtr);
+    ASSERT_NE(whole(mixedPointer(inst)), kFailPtr);
     ASSERT_NE(inst, nullptr);
     int bogusObject = 0;
     FFInstanceID bogus = &bogusObject;  // never handed out: must not be dereferenced
@@ -183,65 +172,65 @@ TEST(Dispatcher, MisuseAnswersTheDocumentedFailure) {
         Who who;
         Expect expect;
     } rows[] = {
-        {"retired initialise", 1, num(0), kNone, kAnswerFail},
-        {"retired process frame", 3, num(0), kValid, kAnswerFail},
-        {"retired instantiate", 11, num(0), kNone, kAnswerFail},
-        {"retired deinstantiate", 12, num(0), kValid, kAnswerFail},
-        {"retired process copy", 14, num(0), kValid, kAnswerFail},
-        {"unassigned 24", 24, num(0), kValid, kAnswerFail},
-        {"unassigned 30", 30, num(0), kNone, kAnswerFail},
-        {"next free code", 52, num(0), kValid, kAnswerFail},
-        {"far code", 0xFFFFu, num(0), kNone, kAnswerFail},
-        {"display without instance", FF_GET_PARAMETER_DISPLAY, num(0), kNone, kAnswerFailPtr},
-        {"display with unknown id", FF_GET_PARAMETER_DISPLAY, num(0), kBogus, kAnswerFailPtr},
-        {"get without instance", FF_GET_PARAMETER, num(0), kNone, kAnswerFail},
-        {"get with unknown id", FF_GET_PARAMETER, num(0), kBogus, kAnswerFail},
-        {"set without instance", FF_SET_PARAMETER, num(0), kNone, kAnswerFail},
-        {"input status without instance", FF_GET_INPUT_STATUS, num(0), kNone, kAnswerFail},
-        {"process without instance", FF_PROCESS_OPENGL, num(0), kNone, kAnswerFail},
-        {"process with unknown id", FF_PROCESS_OPENGL, num(0), kBogus, kAnswerFail},
-        {"deinstantiate without instance", FF_DEINSTANTIATE_GL, num(0), kNone, kAnswerFail},
-        {"deinstantiate unknown id", FF_DEINSTANTIATE_GL, num(0), kBogus, kAnswerFail},
-        {"time without instance", FF_SET_TIME, num(0), kNone, kAnswerFail},
-        {"connect without instance", FF_CONNECT, num(0), kNone, kAnswerFail},
-        {"disconnect without instance", FF_DISCONNECT, num(0), kNone, kAnswerFail},
-        {"resize without instance", FF_RESIZE, num(0), kNone, kAnswerFail},
-        {"element value set without instance", FF_SET_PARAMETER_ELEMENT_VALUE, num(0), kNone, kAnswerFail},
-        {"beat without instance", FF_SET_BEATINFO, num(0), kNone, kAnswerFail},
-        {"host info without instance", FF_SET_HOSTINFO, num(0), kNone, kAnswerFail},
-        {"sample rate without instance", FF_SET_SAMPLERATE, num(48000), kNone, kAnswerFail},
-        {"events without instance", FF_GET_PARAMETER_EVENTS, num(0), kNone, kAnswerFail},
-        {"enable cap without instance", FF_ENABLE_PLUGIN_CAP, num(16), kNone, kAnswerFail},
-        {"display name without instance", FF_GET_PARAM_DISPLAY_NAME, num(0), kNone, kAnswerFail},
+        {"retired initialise", 1, mixedNumber(0), kNone, kAnswerFail},
+        {"retired process frame", 3, mixedNumber(0), kValid, kAnswerFail},
+        {"retired instantiate", 11, mixedNumber(0), kNone, kAnswerFail},
+        {"retired deinstantiate", 12, mixedNumber(0), kValid, kAnswerFail},
+        {"retired process copy", 14, mixedNumber(0), kValid, kAnswerFail},
+        {"unassigned 24", 24, mixedNumber(0), kValid, kAnswerFail},
+        {"unassigned 30", 30, mixedNumber(0), kNone, kAnswerFail},
+        {"next free code", 52, mixedNumber(0), kValid, kAnswerFail},
+        {"far code", 0xFFFFu, mixedNumber(0), kNone, kAnswerFail},
+        {"display without instance", FF_GET_PARAMETER_DISPLAY, mixedNumber(0), kNone, kAnswerFailPtr},
+        {"display with unknown id", FF_GET_PARAMETER_DISPLAY, mixedNumber(0), kBogus, kAnswerFailPtr},
+        {"get without instance", FF_GET_PARAMETER, mixedNumber(0), kNone, kAnswerFail},
+        {"get with unknown id", FF_GET_PARAMETER, mixedNumber(0), kBogus, kAnswerFail},
+        {"set without instance", FF_SET_PARAMETER, mixedNumber(0), kNone, kAnswerFail},
+        {"input status without instance", FF_GET_INPUT_STATUS, mixedNumber(0), kNone, kAnswerFail},
+        {"process without instance", FF_PROCESS_OPENGL, mixedNumber(0), kNone, kAnswerFail},
+        {"process with unknown id", FF_PROCESS_OPENGL, mixedNumber(0), kBogus, kAnswerFail},
+        {"deinstantiate without instance", FF_DEINSTANTIATE_GL, mixedNumber(0), kNone, kAnswerFail},
+        {"deinstantiate unknown id", FF_DEINSTANTIATE_GL, mixedNumber(0), kBogus, kAnswerFail},
+        {"time without instance", FF_SET_TIME, mixedNumber(0), kNone, kAnswerFail},
+        {"connect without instance", FF_CONNECT, mixedNumber(0), kNone, kAnswerFail},
+        {"disconnect without instance", FF_DISCONNECT, mixedNumber(0), kNone, kAnswerFail},
+        {"resize without instance", FF_RESIZE, mixedNumber(0), kNone, kAnswerFail},
+        {"element value set without instance", FF_SET_PARAMETER_ELEMENT_VALUE, mixedNumber(0), kNone, kAnswerFail},
+        {"beat without instance", FF_SET_BEATINFO, mixedNumber(0), kNone, kAnswerFail},
+        {"host info without instance", FF_SET_HOSTINFO, mixedNumber(0), kNone, kAnswerFail},
+        {"sample rate without instance", FF_SET_SAMPLERATE, mixedNumber(48000), kNone, kAnswerFail},
+        {"events without instance", FF_GET_PARAMETER_EVENTS, mixedNumber(0), kNone, kAnswerFail},
+        {"enable cap without instance", FF_ENABLE_PLUGIN_CAP, mixedNumber(16), kNone, kAnswerFail},
+        {"display name without instance", FF_GET_PARAM_DISPLAY_NAME, mixedNumber(0), kNone, kAnswerFail},
         // one past the end
-        {"name past end", FF_GET_PARAMETER_NAME, num(kProbeCount), kNone, kAnswerNull},
-        {"default past end", FF_GET_PARAMETER_DEFAULT, num(kProbeCount), kNone, kAnswerFail},
-        {"type past end", FF_GET_PARAMETER_TYPE, num(kProbeCount), kNone, kAnswerFail},
-        {"elements past end", FF_GET_NUM_PARAMETER_ELEMENTS, num(kProbeCount), kNone, kAnswerFail},
-        {"visibility past end", FF_GET_PARAMETER_VISIBILITY, num(kProbeCount), kNone, kAnswerFail},
-        {"usage past end", FF_GET_PARAMETER_USAGE, num(kProbeCount), kNone, kAnswerFail},
-        {"get past end", FF_GET_PARAMETER, num(kProbeCount), kValid, kAnswerFail},
-        {"display past end", FF_GET_PARAMETER_DISPLAY, num(kProbeCount), kValid, kAnswerFailPtr},
-        {"input status past the one input", FF_GET_INPUT_STATUS, num(1), kValid, kAnswerFail},
-        {"top-left not supported", FF_ENABLE_PLUGIN_CAP, num(16), kValid, kAnswerFail},
+        {"name past end", FF_GET_PARAMETER_NAME, mixedNumber(kProbeCount), kNone, kAnswerNull},
+        {"default past end", FF_GET_PARAMETER_DEFAULT, mixedNumber(kProbeCount), kNone, kAnswerFail},
+        {"type past end", FF_GET_PARAMETER_TYPE, mixedNumber(kProbeCount), kNone, kAnswerFail},
+        {"elements past end", FF_GET_NUM_PARAMETER_ELEMENTS, mixedNumber(kProbeCount), kNone, kAnswerFail},
+        {"visibility past end", FF_GET_PARAMETER_VISIBILITY, mixedNumber(kProbeCount), kNone, kAnswerFail},
+        {"usage past end", FF_GET_PARAMETER_USAGE, mixedNumber(kProbeCount), kNone, kAnswerFail},
+        {"get past end", FF_GET_PARAMETER, mixedNumber(kProbeCount), kValid, kAnswerFail},
+        {"display past end", FF_GET_PARAMETER_DISPLAY, mixedNumber(kProbeCount), kValid, kAnswerFailPtr},
+        {"input status past the one input", FF_GET_INPUT_STATUS, mixedNumber(1), kValid, kAnswerFail},
+        {"top-left not supported", FF_ENABLE_PLUGIN_CAP, mixedNumber(16), kValid, kAnswerFail},
         // null struct pointers
-        {"set null", FF_SET_PARAMETER, ptr(nullptr), kValid, kAnswerFail},
-        {"process null", FF_PROCESS_OPENGL, ptr(nullptr), kValid, kAnswerFail},
-        {"time null", FF_SET_TIME, ptr(nullptr), kValid, kAnswerFail},
-        {"resize null", FF_RESIZE, ptr(nullptr), kValid, kAnswerFail},
-        {"element value set null", FF_SET_PARAMETER_ELEMENT_VALUE, ptr(nullptr), kValid, kAnswerFail},
-        {"beat null", FF_SET_BEATINFO, ptr(nullptr), kValid, kAnswerFail},
-        {"host info null", FF_SET_HOSTINFO, ptr(nullptr), kValid, kAnswerFail},
-        {"events null", FF_GET_PARAMETER_EVENTS, ptr(nullptr), kValid, kAnswerFail},
-        {"display name null", FF_GET_PARAM_DISPLAY_NAME, ptr(nullptr), kValid, kAnswerFail},
-        {"element name null", FF_GET_PARAMETER_ELEMENT_NAME, ptr(nullptr), kNone, kAnswerNull},
-        {"element value null", FF_GET_PARAMETER_ELEMENT_VALUE, ptr(nullptr), kNone, kAnswerFail},
-        {"range null", FF_GET_RANGE, ptr(nullptr), kNone, kAnswerFail},
-        {"thumbnail null", FF_GET_THUMBNAIL, ptr(nullptr), kNone, kAnswerFail},
-        {"extension null", FF_GET_FILE_PARAMETER_EXTENSION, ptr(nullptr), kNone, kAnswerNull},
-        {"separator null", FF_GET_SEPARATOR_ELEMENT_INDEX, ptr(nullptr), kNone, kAnswerFail},
-        {"group null", FF_GET_PARAM_GROUP, ptr(nullptr), kNone, kAnswerFail},
-        {"instantiate null viewport", FF_INSTANTIATE_GL, ptr(nullptr), kNone, kAnswerFailPtr},
+        {"set null", FF_SET_PARAMETER, mixedPointer(nullptr), kValid, kAnswerFail},
+        {"process null", FF_PROCESS_OPENGL, mixedPointer(nullptr), kValid, kAnswerFail},
+        {"time null", FF_SET_TIME, mixedPointer(nullptr), kValid, kAnswerFail},
+        {"resize null", FF_RESIZE, mixedPointer(nullptr), kValid, kAnswerFail},
+        {"element value set null", FF_SET_PARAMETER_ELEMENT_VALUE, mixedPointer(nullptr), kValid, kAnswerFail},
+        {"beat null", FF_SET_BEATINFO, mixedPointer(nullptr), kValid, kAnswerFail},
+        {"host info null", FF_SET_HOSTINFO, mixedPointer(nullptr), kValid, kAnswerFail},
+        {"events null", FF_GET_PARAMETER_EVENTS, mixedPointer(nullptr), kValid, kAnswerFail},
+        {"display name null", FF_GET_PARAM_DISPLAY_NAME, mixedPointer(nullptr), kValid, kAnswerFail},
+        {"element name null", FF_GET_PARAMETER_ELEMENT_NAME, mixedPointer(nullptr), kNone, kAnswerNull},
+        {"element value null", FF_GET_PARAMETER_ELEMENT_VALUE, mixedPointer(nullptr), kNone, kAnswerFail},
+        {"range null", FF_GET_RANGE, mixedPointer(nullptr), kNone, kAnswerFail},
+        {"thumbnail null", FF_GET_THUMBNAIL, mixedPointer(nullptr), kNone, kAnswerFail},
+        {"extension null", FF_GET_FILE_PARAMETER_EXTENSION, mixedPointer(nullptr), kNone, kAnswerNull},
+        {"separator null", FF_GET_SEPARATOR_ELEMENT_INDEX, mixedPointer(nullptr), kNone, kAnswerFail},
+        {"group null", FF_GET_PARAM_GROUP, mixedPointer(nullptr), kNone, kAnswerFail},
+        {"instantiate null viewport", FF_INSTANTIATE_GL, mixedPointer(nullptr), kNone, kAnswerFailPtr},
     };
     for (const Row& r : rows) {
         FFInstanceID id = r.who == kValid ? inst : r.who == kBogus ? bogus : nullptr;
@@ -250,30 +239,30 @@ TEST(Dispatcher, MisuseAnswersTheDocumentedFailure) {
         EXPECT_EQ(got, want) << r.what;
     }
     // The instance survived all of it.
-    EXPECT_EQ(whole(plugMain(FF_GET_INPUT_STATUS, num(0), inst)), FF_INPUT_INUSE);
-    EXPECT_EQ(whole(plugMain(FF_DEINSTANTIATE_GL, num(0), inst)), FF_SUCCESS);
+    EXPECT_EQ(whole(plugMain(FF_GET_INPUT_STATUS, mixedNumber(0), inst)), FF_INPUT_INUSE);
+    EXPECT_EQ(whole(plugMain(FF_DEINSTANTIATE_GL, mixedNumber(0), inst)), FF_SUCCESS);
 }
 
 TEST(Dispatcher, StructQueriesWithBadIndicesAnswerNoValue) {
     GetParameterElementNameStruct badElement{kMode, 3};
-    EXPECT_EQ(plugMain(FF_GET_PARAMETER_ELEMENT_NAME, ptr(&badElement), nullptr).PointerValue, nullptr);
+    EXPECT_EQ(plugMain(FF_GET_PARAMETER_ELEMENT_NAME, mixedPointer(&badElement), nullptr).PointerValue, nullptr);
     GetParameterElementValueStruct badValue{kMode, 3};
-    EXPECT_EQ(whole(plugMain(FF_GET_PARAMETER_ELEMENT_VALUE, ptr(&badValue), nullptr)), kFailPtr);
+    EXPECT_EQ(whole(plugMain(FF_GET_PARAMETER_ELEMENT_VALUE, mixedPointer(&badValue), nullptr)), kFailPtr);
     GetParameterElementNameStruct goodElement{kMode, 2};
-    EXPECT_STREQ(static_cast<const char*>(plugMain(FF_GET_PARAMETER_ELEMENT_NAME, ptr(&goodElement), nullptr).PointerValue), "C");
+    EXPECT_STREQ(static_cast<const char*>(plugMain(FF_GET_PARAMETER_ELEMENT_NAME, mixedPointer(&goodElement), nullptr).PointerValue), "C");
     GetFileParameterExtensionStruct ext{kPath, 0};
-    EXPECT_STREQ(static_cast<const char*>(plugMain(FF_GET_FILE_PARAMETER_EXTENSION, ptr(&ext), nullptr).PointerValue), "xml");
+    EXPECT_STREQ(static_cast<const char*>(plugMain(FF_GET_FILE_PARAMETER_EXTENSION, mixedPointer(&ext), nullptr).PointerValue), "xml");
     GetFileParameterExtensionStruct extPast{kPath, 1};
-    EXPECT_EQ(plugMain(FF_GET_FILE_PARAMETER_EXTENSION, ptr(&extPast), nullptr).PointerValue, nullptr);
+    EXPECT_EQ(plugMain(FF_GET_FILE_PARAMETER_EXTENSION, mixedPointer(&extPast), nullptr).PointerValue, nullptr);
     GetFileParameterExtensionStruct notFile{kLevel, 0};
-    EXPECT_EQ(plugMain(FF_GET_FILE_PARAMETER_EXTENSION, ptr(&notFile), nullptr).PointerValue, nullptr);
+    EXPECT_EQ(plugMain(FF_GET_FILE_PARAMETER_EXTENSION, mixedPointer(&notFile), nullptr).PointerValue, nullptr);
     GetThumbnailStruct thumb{7, 9, nullptr};
-    EXPECT_EQ(whole(plugMain(FF_GET_THUMBNAIL, ptr(&thumb), nullptr)), kFailPtr);
+    EXPECT_EQ(whole(plugMain(FF_GET_THUMBNAIL, mixedPointer(&thumb), nullptr)), kFailPtr);
     EXPECT_EQ(thumb.width, 0u);
     EXPECT_EQ(thumb.height, 0u);
     char byte = 'X';
     GetStringStruct groupPast{kProbeCount, {&byte, 1}};
-    EXPECT_EQ(whole(plugMain(FF_GET_PARAM_GROUP, ptr(&groupPast), nullptr)), kFailPtr);
+    EXPECT_EQ(whole(plugMain(FF_GET_PARAM_GROUP, mixedPointer(&groupPast), nullptr)), kFailPtr);
     EXPECT_EQ(byte, 'X');
 }
 
@@ -290,15 +279,15 @@ TEST(Dispatcher, GroupTextRespectsTheHostLimit) {
         char buf[32];
         std::memset(buf, '#', sizeof buf);
         GetStringStruct q{kLevel, {buf, r.maxToWrite}};
-        EXPECT_EQ(whole(plugMain(FF_GET_PARAM_GROUP, ptr(&q), nullptr)), FF_SUCCESS);
+        EXPECT_EQ(whole(plugMain(FF_GET_PARAM_GROUP, mixedPointer(&q), nullptr)), FF_SUCCESS);
         EXPECT_EQ(std::string(buf, std::strlen(r.expected)), r.expected) << r.maxToWrite;
         EXPECT_EQ(buf[r.maxToWrite + 1], '#');
     }
     char buf[4] = {'#', '#', '#', '#'};
     GetStringStruct zero{kLevel, {buf, 0}};
-    EXPECT_EQ(whole(plugMain(FF_GET_PARAM_GROUP, ptr(&zero), nullptr)), kFailPtr);
+    EXPECT_EQ(whole(plugMain(FF_GET_PARAM_GROUP, mixedPointer(&zero), nullptr)), kFailPtr);
     GetStringStruct empty{kLabel, {buf, 4}};  // no group: success, an empty text
-    EXPECT_EQ(whole(plugMain(FF_GET_PARAM_GROUP, ptr(&empty), nullptr)), FF_SUCCESS);
+    EXPECT_EQ(whole(plugMain(FF_GET_PARAM_GROUP, mixedPointer(&empty), nullptr)), FF_SUCCESS);
     EXPECT_EQ(buf[0], '\0');
 }
 
@@ -310,45 +299,45 @@ TEST(Dispatcher, ValuesTravelAsFloatBitsAndTextsAsPointers) {
     EXPECT_EQ(probe->floats[kMode], 1.0f);
     EXPECT_EQ(probe->texts[kLabel], "hello");
     EXPECT_EQ(probe->texts[kPath], "");
-    EXPECT_STREQ(static_cast<const char*>(plugMain(FF_GET_PARAMETER_DEFAULT, num(kLabel), nullptr).PointerValue), "hello");
+    EXPECT_STREQ(static_cast<const char*>(plugMain(FF_GET_PARAMETER_DEFAULT, mixedNumber(kLabel), nullptr).PointerValue), "hello");
 
     for (float v : {0.0f, -0.0f, 1.5f, -7.25f, 3.4e38f, 1e-45f}) {
-        SetParameterStruct set{kLevel, num(floatBits(v))};
-        EXPECT_EQ(whole(plugMain(FF_SET_PARAMETER, ptr(&set), inst)), FF_SUCCESS);
-        EXPECT_EQ(whole(plugMain(FF_GET_PARAMETER, num(kLevel), inst)), floatBits(v)) << v;
+        SetParameterStruct set{kLevel, mixedNumber(floatBits(v))};
+        EXPECT_EQ(whole(plugMain(FF_SET_PARAMETER, mixedPointer(&set), inst)), FF_SUCCESS);
+        EXPECT_EQ(whole(plugMain(FF_GET_PARAMETER, mixedNumber(kLevel), inst)), floatBits(v)) << v;
     }
-    SetParameterStruct text{kLabel, ptr("words")};
-    EXPECT_EQ(whole(plugMain(FF_SET_PARAMETER, ptr(&text), inst)), FF_SUCCESS);
-    EXPECT_STREQ(static_cast<const char*>(plugMain(FF_GET_PARAMETER, num(kLabel), inst).PointerValue), "words");
-    SetParameterStruct nullText{kLabel, ptr(nullptr)};
-    EXPECT_EQ(whole(plugMain(FF_SET_PARAMETER, ptr(&nullText), inst)), FF_SUCCESS);
+    SetParameterStruct text{kLabel, mixedPointer("words")};
+    EXPECT_EQ(whole(plugMain(FF_SET_PARAMETER, mixedPointer(&text), inst)), FF_SUCCESS);
+    EXPECT_STREQ(static_cast<const char*>(plugMain(FF_GET_PARAMETER, mixedNumber(kLabel), inst).PointerValue), "words");
+    SetParameterStruct nullText{kLabel, mixedPointer(nullptr)};
+    EXPECT_EQ(whole(plugMain(FF_SET_PARAMETER, mixedPointer(&nullText), inst)), FF_SUCCESS);
     EXPECT_EQ(probe->texts[kLabel], "");
 
     // An exception inside the plugin becomes FF_FAIL.
-    SetParameterStruct boom{kLevel, num(floatBits(kThrowValue))};
-    EXPECT_EQ(whole(plugMain(FF_SET_PARAMETER, ptr(&boom), inst)), kFailPtr);
+    SetParameterStruct boom{kLevel, mixedNumber(floatBits(kThrowValue))};
+    EXPECT_EQ(whole(plugMain(FF_SET_PARAMETER, mixedPointer(&boom), inst)), kFailPtr);
 
     // Time, beat, connect: stored on the base.
     EXPECT_EQ(probe->hostTime(), 0.0);  // defined before the first FF_SET_TIME
     EXPECT_EQ(probe->hostBpm(), 120.0f);
     double t = 12.5;
-    EXPECT_EQ(whole(plugMain(FF_SET_TIME, ptr(&t), inst)), FF_SUCCESS);
+    EXPECT_EQ(whole(plugMain(FF_SET_TIME, mixedPointer(&t), inst)), FF_SUCCESS);
     EXPECT_EQ(probe->hostTime(), 12.5);
     SetBeatinfoStruct beat{128.0f, 0.75f};
-    EXPECT_EQ(whole(plugMain(FF_SET_BEATINFO, ptr(&beat), inst)), FF_SUCCESS);
+    EXPECT_EQ(whole(plugMain(FF_SET_BEATINFO, mixedPointer(&beat), inst)), FF_SUCCESS);
     EXPECT_EQ(probe->hostBpm(), 128.0f);
     EXPECT_EQ(probe->hostBarPhase(), 0.75f);
     EXPECT_FALSE(probe->connected());
     FFGLTextureStruct tex{64, 48, 64, 48, 1};
     FFGLTextureStruct* texs[1] = {&tex};
     ProcessOpenGLStruct frame{1, texs, 0};
-    EXPECT_EQ(whole(plugMain(FF_PROCESS_OPENGL, ptr(&frame), inst)), FF_SUCCESS);
+    EXPECT_EQ(whole(plugMain(FF_PROCESS_OPENGL, mixedPointer(&frame), inst)), FF_SUCCESS);
     EXPECT_TRUE(probe->connected());  // connected automatically before the first frame
     EXPECT_EQ(probe->frames, 1);
-    EXPECT_EQ(whole(plugMain(FF_DEINSTANTIATE_GL, num(0), inst)), FF_SUCCESS);
+    EXPECT_EQ(whole(plugMain(FF_DEINSTANTIATE_GL, mixedNumber(0), inst)), FF_SUCCESS);
     // The id is gone: a late call is refused instead of touching freed memory.
-    EXPECT_EQ(whole(plugMain(FF_GET_PARAMETER, num(kLevel), inst)), kFailPtr);
-    EXPECT_EQ(whole(plugMain(FF_DEINSTANTIATE_GL, num(0), inst)), kFailPtr);
+    EXPECT_EQ(whole(plugMain(FF_GET_PARAMETER, mixedNumber(kLevel), inst)), kFailPtr);
+    EXPECT_EQ(whole(plugMain(FF_DEINSTANTIATE_GL, mixedNumber(0), inst)), kFailPtr);
 }
 
 TEST(Dispatcher, EventsCountThenConsume) {
@@ -358,34 +347,34 @@ TEST(Dispatcher, EventsCountThenConsume) {
     probe->raiseParamEvent(kMode, FF_EVENT_FLAG_DISPLAY_NAME);  // merges
     probe->raiseParamEvent(kLevel, FF_EVENT_FLAG_VISIBILITY);
     GetParamEventsStruct count{0, nullptr};
-    EXPECT_EQ(whole(plugMain(FF_GET_PARAMETER_EVENTS, ptr(&count), inst)), FF_SUCCESS);
+    EXPECT_EQ(whole(plugMain(FF_GET_PARAMETER_EVENTS, mixedPointer(&count), inst)), FF_SUCCESS);
     EXPECT_EQ(count.numEvents, 2u);
     ParamEventStruct events[4] = {};
     GetParamEventsStruct take{1, events};  // room for one: the first in parameter order
-    EXPECT_EQ(whole(plugMain(FF_GET_PARAMETER_EVENTS, ptr(&take), inst)), FF_SUCCESS);
+    EXPECT_EQ(whole(plugMain(FF_GET_PARAMETER_EVENTS, mixedPointer(&take), inst)), FF_SUCCESS);
     ASSERT_EQ(take.numEvents, 1u);
     EXPECT_EQ(events[0].ParameterNumber, kLevel);
     EXPECT_EQ(events[0].eventFlags, FF_EVENT_FLAG_VISIBILITY);
     GetParamEventsStruct rest{4, events};
-    EXPECT_EQ(whole(plugMain(FF_GET_PARAMETER_EVENTS, ptr(&rest), inst)), FF_SUCCESS);
+    EXPECT_EQ(whole(plugMain(FF_GET_PARAMETER_EVENTS, mixedPointer(&rest), inst)), FF_SUCCESS);
     ASSERT_EQ(rest.numEvents, 1u);
     EXPECT_EQ(events[0].ParameterNumber, kMode);
     EXPECT_EQ(events[0].eventFlags, FF_EVENT_FLAG_VALUE | FF_EVENT_FLAG_DISPLAY_NAME);
     GetParamEventsStruct again{0, nullptr};
-    plugMain(FF_GET_PARAMETER_EVENTS, ptr(&again), inst);
+    plugMain(FF_GET_PARAMETER_EVENTS, mixedPointer(&again), inst);
     EXPECT_EQ(again.numEvents, 0u);
-    plugMain(FF_DEINSTANTIATE_GL, num(0), inst);
+    plugMain(FF_DEINSTANTIATE_GL, mixedNumber(0), inst);
 }
 
 TEST(Dispatcher, RangeQuerySwitchesRangeModeForTheProcess) {
     EXPECT_FALSE(hostRangeMode());
     GetRangeStruct past{kProbeCount, {5.0f, 5.0f}};
-    EXPECT_EQ(whole(plugMain(FF_GET_RANGE, ptr(&past), nullptr)), kFailPtr);
+    EXPECT_EQ(whole(plugMain(FF_GET_RANGE, mixedPointer(&past), nullptr)), kFailPtr);
     EXPECT_EQ(past.range.min, 0.0f);
     EXPECT_EQ(past.range.max, 1.0f);
     EXPECT_TRUE(hostRangeMode());
     GetRangeStruct level{kLevel, {}};
-    EXPECT_EQ(whole(plugMain(FF_GET_RANGE, ptr(&level), nullptr)), FF_SUCCESS);
+    EXPECT_EQ(whole(plugMain(FF_GET_RANGE, mixedPointer(&level), nullptr)), FF_SUCCESS);
     EXPECT_EQ(level.range.min, -2.0f);
     EXPECT_EQ(level.range.max, 8.0f);
 }
@@ -393,38 +382,38 @@ TEST(Dispatcher, RangeQuerySwitchesRangeModeForTheProcess) {
 TEST(Dispatcher, GlLoaderRunsOncePerProcess) {
     FFInstanceID a = instantiate();
     FFInstanceID b = instantiate();
-    EXPECT_NE(whole(ptr(a)), kFailPtr);
-    EXPECT_NE(whole(ptr(b)), kFailPtr);
+    EXPECT_NE(whole(mixedPointer(a)), kFailPtr);
+    EXPECT_NE(whole(mixedPointer(b)), kFailPtr);
     EXPECT_NE(a, b);
     EXPECT_EQ(gLoaderCalls, 1);
-    plugMain(FF_DEINSTANTIATE_GL, num(0), a);
-    plugMain(FF_DEINSTANTIATE_GL, num(0), b);
+    plugMain(FF_DEINSTANTIATE_GL, mixedNumber(0), a);
+    plugMain(FF_DEINSTANTIATE_GL, mixedNumber(0), b);
 }
 
 TEST(Dispatcher, FailedGlLoadRefusesEveryInstantiation) {
     gLoaderAnswer = false;
-    EXPECT_EQ(whole(ptr(instantiate())), kFailPtr);
+    EXPECT_EQ(whole(mixedPointer(instantiate())), kFailPtr);
     gLoaderAnswer = true;  // a later success is not asked for: the failure holds
-    EXPECT_EQ(whole(ptr(instantiate())), kFailPtr);
+    EXPECT_EQ(whole(mixedPointer(instantiate())), kFailPtr);
     EXPECT_EQ(gLoaderCalls, 1);
 }
 
 TEST(Dispatcher, FailedGlInitialisationDeinitialisesAndRefuses) {
     ProbePlugin::failInit = true;
-    EXPECT_EQ(whole(ptr(instantiate())), kFailPtr);
+    EXPECT_EQ(whole(mixedPointer(instantiate())), kFailPtr);
     ProbePlugin::failInit = false;
     FFInstanceID ok = instantiate();
-    EXPECT_NE(whole(ptr(ok)), kFailPtr);
-    plugMain(FF_DEINSTANTIATE_GL, num(0), ok);
+    EXPECT_NE(whole(mixedPointer(ok)), kFailPtr);
+    plugMain(FF_DEINSTANTIATE_GL, mixedNumber(0), ok);
 }
 
 TEST(Dispatcher, DeinitialiseRunsTheHookAndLaterQueriesRebuild) {
     SetLogCallback(nullptr);  // never installed or cleared: no change in behaviour
-    EXPECT_EQ(whole(plugMain(FF_INITIALISE_V2, num(0), nullptr)), FF_SUCCESS);
-    EXPECT_EQ(whole(plugMain(FF_DEINITIALISE, num(0), nullptr)), FF_SUCCESS);
+    EXPECT_EQ(whole(plugMain(FF_INITIALISE_V2, mixedNumber(0), nullptr)), FF_SUCCESS);
+    EXPECT_EQ(whole(plugMain(FF_DEINITIALISE, mixedNumber(0), nullptr)), FF_SUCCESS);
     EXPECT_EQ(gDeinitCalls, 1);
-    EXPECT_EQ(whole(plugMain(FF_GET_NUM_PARAMETERS, num(0), nullptr)), kProbeCount);
-    EXPECT_EQ(whole(plugMain(FF_DEINITIALISE, num(0), nullptr)), FF_SUCCESS);
+    EXPECT_EQ(whole(plugMain(FF_GET_NUM_PARAMETERS, mixedNumber(0), nullptr)), kProbeCount);
+    EXPECT_EQ(whole(plugMain(FF_DEINITIALISE, mixedNumber(0), nullptr)), FF_SUCCESS);
     EXPECT_EQ(gDeinitCalls, 2);
 }
 

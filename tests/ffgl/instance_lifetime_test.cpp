@@ -104,36 +104,20 @@ const bool kRegistered = [] {
     return true;
 }();
 
-FFMixed num(uint32_t v) {
-    FFMixed m;
-    m.PointerValue = nullptr;
-    m.UIntValue = v;
-    return m;
-}
-FFMixed ptr(const void* p) {
-    FFMixed m;
-    m.PointerValue = const_cast<void*>(p);
-    return m;
-}
-uint32_t floatBits(float v) {
-    uint32_t b;
-    std::memcpy(&b, &v, sizeof b);
-    return b;
-}
 FFInstanceID instantiate() {
     FFGLViewportStruct vp{0, 0, 64, 48};
-    return plugMain(FF_INSTANTIATE_GL, ptr(&vp), nullptr).PointerValue;
+    return plugMain(FF_INSTANTIATE_GL, mixedPointer(&vp), nullptr).PointerValue;
 }
 uint32_t setLevel(FFInstanceID id, float v) {
-    SetParameterStruct s{kLevel, num(floatBits(v))};
-    return plugMain(FF_SET_PARAMETER, ptr(&s), id).UIntValue;
+    SetParameterStruct s{kLevel, mixedNumber(floatBits(v))};
+    return plugMain(FF_SET_PARAMETER, mixedPointer(&s), id).UIntValue;
 }
 
 // A parameter call is inside the instance when another thread de-instantiates it: the
 // de-instantiation waits for the call, which finishes on live memory; later calls with the old id
 // are refused.
 TEST(InstanceLifetime, DeinstantiationWaitsForACallInside) {
-    ASSERT_EQ(plugMain(FF_INITIALISE_V2, num(0), nullptr).UIntValue, FF_SUCCESS);
+    ASSERT_EQ(plugMain(FF_INITIALISE_V2, mixedNumber(0), nullptr).UIntValue, FF_SUCCESS);
     FFInstanceID id = instantiate();
     ASSERT_NE(id, nullptr);
     std::atomic<uint32_t> setResult{FF_FAIL};
@@ -145,22 +129,22 @@ TEST(InstanceLifetime, DeinstantiationWaitsForACallInside) {
         gChanged.notify_all();
     }
     const auto before = Clock::now();
-    EXPECT_EQ(plugMain(FF_DEINSTANTIATE_GL, num(0), id).UIntValue, FF_SUCCESS);
+    EXPECT_EQ(plugMain(FF_DEINSTANTIATE_GL, mixedNumber(0), id).UIntValue, FF_SUCCESS);
     const auto took = Clock::now() - before;
     caller.join();
     EXPECT_EQ(gFreedWhileInside.load(), 0) << "the instance was freed with a call inside it";
     EXPECT_EQ(setResult.load(), uint32_t(FF_SUCCESS));
     EXPECT_GE(took, kHoldAfterDelete / 2) << "de-instantiation did not wait for the call";
     EXPECT_EQ(setLevel(id, 1.0f), uint32_t(FF_FAIL));
-    EXPECT_EQ(plugMain(FF_DEINSTANTIATE_GL, num(0), id).UIntValue, uint32_t(FF_FAIL));
-    plugMain(FF_DEINITIALISE, num(0), nullptr);
+    EXPECT_EQ(plugMain(FF_DEINSTANTIATE_GL, mixedNumber(0), id).UIntValue, uint32_t(FF_FAIL));
+    plugMain(FF_DEINITIALISE, mixedNumber(0), nullptr);
 }
 
 // Host threads keep calling every parameter operation on whichever instance id they last saw
 // while the main thread de-instantiates and instantiates again and again. Nothing is freed under a
 // call (ASan sees any touch of freed memory), and no call on a de-instantiated id succeeds.
 TEST(InstanceLifetime, CallsFromHostThreadsDuringDeinstantiation) {
-    ASSERT_EQ(plugMain(FF_INITIALISE_V2, num(0), nullptr).UIntValue, FF_SUCCESS);
+    ASSERT_EQ(plugMain(FF_INITIALISE_V2, mixedNumber(0), nullptr).UIntValue, FF_SUCCESS);
     std::atomic<FFInstanceID> current{instantiate()};
     ASSERT_NE(current.load(), nullptr);
     std::atomic<bool> stop{false};
@@ -174,13 +158,13 @@ TEST(InstanceLifetime, CallsFromHostThreadsDuringDeinstantiation) {
                 const FFInstanceID id = current.load();
                 switch (n++ % 4) {
                 case 0: setLevel(id, float(n)); break;
-                case 1: plugMain(FF_GET_PARAMETER, num(kLevel), id); break;
+                case 1: plugMain(FF_GET_PARAMETER, mixedNumber(kLevel), id); break;
                 case 2: {
-                    SetParameterStruct s{kLabel, ptr(text.c_str())};
-                    plugMain(FF_SET_PARAMETER, ptr(&s), id);
+                    SetParameterStruct s{kLabel, mixedPointer(text.c_str())};
+                    plugMain(FF_SET_PARAMETER, mixedPointer(&s), id);
                     break;
                 }
-                default: plugMain(FF_GET_PARAMETER, num(kLabel), id); break;
+                default: plugMain(FF_GET_PARAMETER, mixedNumber(kLabel), id); break;
                 }
                 ++calls;
             }
@@ -192,14 +176,14 @@ TEST(InstanceLifetime, CallsFromHostThreadsDuringDeinstantiation) {
         ASSERT_NE(fresh, nullptr);
         current.store(fresh);
         std::this_thread::sleep_for(200us);
-        EXPECT_EQ(plugMain(FF_DEINSTANTIATE_GL, num(0), old).UIntValue, uint32_t(FF_SUCCESS));
+        EXPECT_EQ(plugMain(FF_DEINSTANTIATE_GL, mixedNumber(0), old).UIntValue, uint32_t(FF_SUCCESS));
     }
     stop.store(true);
     for (std::thread& h : hosts) h.join();
-    EXPECT_EQ(plugMain(FF_DEINSTANTIATE_GL, num(0), current.load()).UIntValue, uint32_t(FF_SUCCESS));
+    EXPECT_EQ(plugMain(FF_DEINSTANTIATE_GL, mixedNumber(0), current.load()).UIntValue, uint32_t(FF_SUCCESS));
     EXPECT_EQ(gFreedWhileInside.load(), 0);
     EXPECT_GT(calls.load(), 200);
-    plugMain(FF_DEINITIALISE, num(0), nullptr);
+    plugMain(FF_DEINITIALISE, mixedNumber(0), nullptr);
 }
 
 }  // namespace

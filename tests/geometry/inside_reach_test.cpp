@@ -14,26 +14,16 @@
 #include "geom_test_util.h"
 #include "geometry/inside_reach.h"
 #include "slices/advanced_output.h"
+#include "tests/support/slice_scenes.h"
 
 namespace fx {
 namespace {
 
 using test::request;
 
-void addRect(SliceSet& set, float x, float y, float w, float h) {
-    set.slices.push_back({"r" + std::to_string(set.slices.size()), 1, true, {x, y, x + w, y, x + w, y + h, x, y + h}});
-}
-
 // Touching bars around cols x rows windows of `pitch` px: joined, one unit with a hole per window.
 SliceSet lattice(int cols, int rows, float pitch, float bar) {
-    SliceSet set;
-    set.compWidth = 1920;
-    set.compHeight = 1080;
-    set.screenCount = 1;
-    const float w = float(cols) * pitch + bar, h = float(rows) * pitch + bar;
-    for (int j = 0; j <= rows; ++j) addRect(set, 20, 20 + float(j) * pitch, w, bar);
-    for (int i = 0; i <= cols; ++i) addRect(set, 20 + float(i) * pitch, 20, bar, h);
-    return set;
+    return test::latticeSlices(cols, rows, pitch, bar, 20, 20, 1920, 1080);
 }
 
 // One slice of n points on a circle whose radius wobbles: concave and convex joints everywhere.

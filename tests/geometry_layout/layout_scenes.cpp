@@ -3,6 +3,8 @@
 #include <cmath>
 #include <memory>
 
+#include "tests/support/slice_scenes.h"
+
 namespace fx::test {
 
 SliceSetHandle rectSet(const std::vector<RectPx>& rects, float compW, float compH, int32_t generation) {
@@ -22,31 +24,14 @@ SliceSetHandle rectSet(const std::vector<RectPx>& rects, float compW, float comp
 }
 
 SliceSetHandle latticeSet(int cols, int rows, float pitch, float bar, float x0, float y0, float compW, float compH) {
-    std::vector<RectPx> rects;
-    const float w = float(cols) * pitch + bar, h = float(rows) * pitch + bar;
-    for (int j = 0; j <= rows; ++j) rects.push_back({x0, y0 + float(j) * pitch, w, bar});
-    for (int i = 0; i <= cols; ++i) rects.push_back({x0 + float(i) * pitch, y0, bar, h});
-    return rectSet(rects, compW, compH);
+    auto set = std::make_shared<SliceSet>(latticeSlices(cols, rows, pitch, bar, x0, y0, compW, compH));
+    set->generation = 1;
+    return set;
 }
 
 SliceSetHandle octagonSet(int count, float compW, float compH) {
-    auto set = std::make_shared<SliceSet>();
-    set->compWidth = compW;
-    set->compHeight = compH;
-    set->screenCount = 1;
+    auto set = std::make_shared<SliceSet>(octagonSlices(count, compW, compH));
     set->generation = 1;
-    const int perRow = 32;
-    for (int i = 0; i < count; ++i) {
-        const float cx = 20.0f + float(i % perRow) * 40.0f, cy = 20.0f + float(i / perRow) * 40.0f;
-        Slice s;
-        s.name = "Oct " + std::to_string(i);
-        for (int k = 0; k < 8; ++k) {
-            const float t = float(k) * 0.78539816f;
-            s.points.push_back(cx + 15.0f * std::cos(t));
-            s.points.push_back(cy + 15.0f * std::sin(t));
-        }
-        set->slices.push_back(std::move(s));
-    }
     return set;
 }
 

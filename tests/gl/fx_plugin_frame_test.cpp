@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "ffgl/gl_table.h"
+#include "gl/gl_call_tally.h"
 #include "gl/gl_texture.h"
+#include "host/gl_state_check.h"
 #include "plugin/fx_clock.h"
 #include "plugin/fx_plugin.h"
-#include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_target.h"
 
@@ -97,35 +98,11 @@ protected:
     }
     // The default state the frame must leave: program 0, unit 0, nothing bound, blending off with
     // ADD and ONE/ZERO, no scissor, the host's framebuffer and viewport.
+    // The default state every FFGL call must leave (host/gl_state_check.h), with the target's
+    // framebuffer and viewport as the host's.
     void expectDefaultState() {
-        GLint v = -1;
-        gl.getIntegerv(GL_CURRENT_PROGRAM, &v);
-        EXPECT_EQ(v, 0);
-        gl.getIntegerv(GL_ACTIVE_TEXTURE, &v);
-        EXPECT_EQ(v, GL_TEXTURE0);
-        for (int unit = 0; unit < 8; ++unit) {
-            gl.activeTexture(GL_TEXTURE0 + unit);
-            gl.getIntegerv(GL_TEXTURE_BINDING_2D, &v);
-            EXPECT_EQ(v, 0) << "unit " << unit;
-        }
-        gl.activeTexture(GL_TEXTURE0);
-        gl.getIntegerv(GL_VERTEX_ARRAY_BINDING, &v);
-        EXPECT_EQ(v, 0);
-        gl.getIntegerv(GL_ARRAY_BUFFER_BINDING, &v);
-        EXPECT_EQ(v, 0);
-        gl.getIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &v);
-        EXPECT_EQ(static_cast<GLuint>(v), target->fbo());
-        GLint vp[4] = {};
-        gl.getIntegerv(GL_VIEWPORT, vp);
-        EXPECT_EQ(vp[2], kW);
-        EXPECT_EQ(vp[3], kH);
-        EXPECT_EQ(gl.isEnabled(GL_BLEND), GL_FALSE);
-        EXPECT_EQ(gl.isEnabled(GL_SCISSOR_TEST), GL_FALSE);
-        gl.getIntegerv(GL_BLEND_SRC_RGB, &v);
-        EXPECT_EQ(v, GL_ONE);
-        gl.getIntegerv(GL_BLEND_DST_ALPHA, &v);
-        EXPECT_EQ(v, GL_ZERO);
-        EXPECT_EQ(gl.getError(), static_cast<GLenum>(GL_NO_ERROR));
+        const int32_t viewport[4] = {0, 0, kW, kH};
+        EXPECT_EQ(host::checkDefaultGlState(target->fbo(), viewport), std::vector<std::string>{});
     }
     std::vector<uint8_t> output() { return target->readBytes(); }
 
@@ -252,7 +229,7 @@ TEST_F(FxPluginFrameTest, MissingInputOrGlFailsWithoutAnyGlCall) {
         {1, &nullEntry, target->fbo()},   // an absent first entry
         {1, &noHandlePtr, target->fbo()}, // Handle 0
     };
-    test::GlCallCounter counter;
+    GlCallTally counter;
     EXPECT_EQ(effect.processOpenGL(nullptr), FF_FAIL);
     for (const ProcessOpenGLStruct& c : cases) EXPECT_EQ(effect.processOpenGL(&c), FF_FAIL);
     effect.glReady = false;

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "ffgl/gl_table.h"
+#include "gl/gl_call_tally.h"
 #include "gl/gl_loader.h"
 #include "gl/gl_proc_linux.h"
-#include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_context.h"
 
 namespace fx {
@@ -47,7 +47,7 @@ class GlLoaderContextTest : public test::GlTest {};
 
 TEST_F(GlLoaderContextTest, LaterCallsAnswerTheFirstResultWithoutTouchingGl) {
     // The fixture's context made the first call.
-    test::GlCallCounter counter;
+    GlCallTally counter;
     EXPECT_TRUE(loadGL());
     EXPECT_TRUE(loadGL());
     EXPECT_EQ(counter.total(), 0);

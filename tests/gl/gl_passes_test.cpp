@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "ffgl/gl_table.h"
+#include "gl/gl_call_tally.h"
 #include "gl/gl_copy_pass.h"
 #include "gl/gl_fullscreen.h"
 #include "gl/gl_program.h"
 #include "gl/gl_texture.h"
-#include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_target.h"
 
@@ -63,7 +63,7 @@ TEST_F(GlPassesTest, TriangleCoversTheViewportWithUvFromZeroToOne) {
     deleteFullscreenVao(other);
     EXPECT_EQ(other, 0u);
     EXPECT_EQ(gl.isVertexArray(name), GL_FALSE);
-    test::GlCallCounter counter;
+    GlCallTally counter;
     drawFullscreen(0);
     EXPECT_EQ(counter.total(), 0);
 }
@@ -124,7 +124,7 @@ TEST_F(GlPassesTest, CopyMapsTheUsedPartOfALargerTextureExactly) {
 TEST_F(GlPassesTest, CopyWithoutInputOrProgramDrawsNothing) {
     CopySource frame;  // texture 0
     GlProgram empty;
-    test::GlCallCounter counter;
+    GlCallTally counter;
     copyPass(frame, copy, vao, 1.0f);
     frame.texture = 1;
     copyPass(frame, empty, vao, 1.0f);

@@ -4,15 +4,14 @@
 #include <string>
 
 #include "ffgl/gl_table.h"
+#include "gl/gl_call_tally.h"
 #include "gl/gl_fullscreen.h"
 #include "gl/gl_program.h"
-#include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_context.h"
 
 namespace fx {
 namespace {
 
-using test::GlCallCounter;
 
 constexpr const char* kGoodBody = R"(
 uniform float uOp;
@@ -46,7 +45,7 @@ TEST_F(GlProgramTest, FailuresReportTheirStageAndLeaveNothingBehind) {
         SCOPED_TRACE(c.what);
         GlProgram program;
         std::string log;
-        GlCallCounter counter;
+        GlCallTally counter;
         EXPECT_FALSE(buildProgram(program, c.fragmentBody, c.vertexSource, &log));
         EXPECT_EQ(program.id, 0u);
         EXPECT_TRUE(program.uniformCache.empty());
@@ -71,7 +70,7 @@ TEST_F(GlProgramTest, BuildWithoutLogStillAnswers) {
 TEST_F(GlProgramTest, UniformCacheAsksGlOncePerNameMissingIncluded) {
     GlProgram program;
     ASSERT_TRUE(buildProgram(program, kGoodBody));
-    GlCallCounter counter;
+    GlCallTally counter;
     const int32_t op = program.uniform("uOp");
     EXPECT_GE(op, 0);
     EXPECT_EQ(program.uniform("uOp"), op);
@@ -91,7 +90,7 @@ TEST_F(GlProgramTest, UniformCacheAsksGlOncePerNameMissingIncluded) {
 TEST_F(GlProgramTest, UniformWithoutProgramCachesMinusOne) {
     GlProgram program;
     EXPECT_EQ(program.uniform("uOp"), -1);
-    GlCallCounter counter;
+    GlCallTally counter;
     EXPECT_EQ(program.uniform("uOp"), -1);
     EXPECT_EQ(counter.total(), 0);
     gl.getError();  // asking program 0 may raise GL_INVALID_VALUE; not this test's concern
@@ -115,7 +114,7 @@ TEST_F(GlProgramTest, RelinkDeletesTheOldProgramAlsoWhenTheNewLinkFails) {
 
 TEST_F(GlProgramTest, ReleaseOfEmptyProgramIssuesNoGlCall) {
     GlProgram program;
-    GlCallCounter counter;
+    GlCallTally counter;
     program.release();
     EXPECT_EQ(counter.total(), 0);
 }

@@ -4,15 +4,14 @@
 #include <vector>
 
 #include "ffgl/gl_table.h"
+#include "gl/gl_call_tally.h"
 #include "gl/gl_instance_buffer.h"
 #include "gl/gl_texture.h"
-#include "tests/support/gl_call_counter.h"
 #include "tests/support/gl_context.h"
 
 namespace fx {
 namespace {
 
-using test::GlCallCounter;
 
 class GlResourcesTest : public test::GlTest {};
 
@@ -89,7 +88,7 @@ TEST_F(GlResourcesTest, EmptyWrappersDoNothing) {
     GlTexture tex;
     GlInstanceBuffer buffer;
     const float data[4] = {};
-    GlCallCounter counter;
+    GlCallTally counter;
     tex.update(data, GL_RED, GL_FLOAT);
     tex.release();
     buffer.upload(data, 1);
@@ -143,7 +142,7 @@ TEST_F(GlResourcesTest, UploadGrowsOnlyWhenNeeded) {
     for (size_t i = 0; i < twenty.size(); ++i) twenty[i] = static_cast<float>(i);
     for (size_t i = 0; i < ten.size(); ++i) ten[i] = -1.0f - static_cast<float>(i);
 
-    GlCallCounter counter;
+    GlCallTally counter;
     buffer.upload(twenty.data(), 20);
     EXPECT_EQ(counter.count("glBufferData"), 1);
     EXPECT_EQ(buffer.capacityBytes, 400);

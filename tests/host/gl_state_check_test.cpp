@@ -8,6 +8,7 @@
 #include <GL/glcorearb.h>
 
 #include "host/gl_state_check.h"
+#include "host/host_framebuffer.h"
 #include "tests/support/gl_context.h"
 
 namespace fx::host {
@@ -18,23 +19,20 @@ protected:
     void SetUp() override {
         test::GlTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        glGenTextures(1, &colour);
-        glBindTexture(GL_TEXTURE_2D, colour);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        glGenFramebuffers(1, &fbo);
-        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+        std::string error;
+        ASSERT_TRUE(target.create(8, 8, &error)) << error;
+        fbo = target.fbo();
+        colour = target.colour();
         glViewport(0, 0, 8, 8);
     }
     void TearDown() override {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &fbo);
-        glDeleteTextures(1, &colour);
+        target.release();
     }
     static bool mentions(const std::vector<std::string>& found, const std::string& what) {
         return std::any_of(found.begin(), found.end(), [&](const std::string& s) { return s.find(what) != std::string::npos; });
     }
+    HostFramebuffer target;
     GLuint fbo = 0;
     GLuint colour = 0;
     const int32_t viewport[4] = {0, 0, 8, 8};

@@ -18,47 +18,36 @@ FX_FFGL_EXPORT fx::FFMixed FX_FFGL_CALL plugMain(uint32_t, fx::FFMixed, fx::FFIn
 namespace fx::test {
 namespace {
 
-FFMixed num(uint32_t v) {
-    FFMixed m;
-    m.PointerValue = nullptr;
-    m.UIntValue = v;
-    return m;
-}
-FFMixed ptr(const void* p) {
-    FFMixed m;
-    m.PointerValue = const_cast<void*>(p);
-    return m;
-}
 
 // A host's side of one instance.
 struct Host {
     FFInstanceID id = nullptr;
     Host() {
         FFGLViewportStruct vp{0, 0, 320, 240};
-        id = plugMain(FF_INSTANTIATE_GL, ptr(&vp), nullptr).PointerValue;
+        id = plugMain(FF_INSTANTIATE_GL, mixedPointer(&vp), nullptr).PointerValue;
     }
-    ~Host() { plugMain(FF_DEINSTANTIATE_GL, num(0), id); }
+    ~Host() { plugMain(FF_DEINSTANTIATE_GL, mixedNumber(0), id); }
     TablePlugin& plugin() { return *static_cast<TablePlugin*>(static_cast<CFFGLPlugin*>(id)); }
     uint32_t set(uint32_t index, float v) {
-        SetParameterStruct s{index, num(floatBits(v))};
-        return plugMain(FF_SET_PARAMETER, ptr(&s), id).UIntValue;
+        SetParameterStruct s{index, mixedNumber(floatBits(v))};
+        return plugMain(FF_SET_PARAMETER, mixedPointer(&s), id).UIntValue;
     }
     uint32_t setText(uint32_t index, const char* text) {
-        SetParameterStruct s{index, ptr(text)};
-        return plugMain(FF_SET_PARAMETER, ptr(&s), id).UIntValue;
+        SetParameterStruct s{index, mixedPointer(text)};
+        return plugMain(FF_SET_PARAMETER, mixedPointer(&s), id).UIntValue;
     }
-    float get(uint32_t index) { return bitsFloat(plugMain(FF_GET_PARAMETER, num(index), id).UIntValue); }
+    float get(uint32_t index) { return bitsFloat(plugMain(FF_GET_PARAMETER, mixedNumber(index), id).UIntValue); }
     std::string getText(uint32_t index) {
-        return static_cast<const char*>(plugMain(FF_GET_PARAMETER, num(index), id).PointerValue);
+        return static_cast<const char*>(plugMain(FF_GET_PARAMETER, mixedNumber(index), id).PointerValue);
     }
     std::string display(uint32_t index) {
-        return static_cast<const char*>(plugMain(FF_GET_PARAMETER_DISPLAY, num(index), id).PointerValue);
+        return static_cast<const char*>(plugMain(FF_GET_PARAMETER_DISPLAY, mixedNumber(index), id).PointerValue);
     }
 };
 
 void askRange() {
     GetRangeStruct q{0, {}};
-    plugMain(FF_GET_RANGE, ptr(&q), nullptr);
+    plugMain(FF_GET_RANGE, mixedPointer(&q), nullptr);
 }
 
 struct Case {
@@ -205,7 +194,7 @@ TEST(ValueExchange, ConcurrentTextWritesAreSeenWhole) {
 // the row: it must stay whole and in place until that change has finished. Each text is one
 // letter repeated, growing each time, so that a stored text outgrows its buffer.
 const char* answer(Host& host, uint32_t index, bool display) {
-    return static_cast<const char*>(plugMain(display ? FF_GET_PARAMETER_DISPLAY : FF_GET_PARAMETER, num(index), host.id).PointerValue);
+    return static_cast<const char*>(plugMain(display ? FF_GET_PARAMETER_DISPLAY : FF_GET_PARAMETER, mixedNumber(index), host.id).PointerValue);
 }
 std::string letters(int k) { return std::string(size_t(20 + 37 * (k % 110)), char('a' + k % 26)); }
 bool wholeLetters(const std::string& t, int k) { return t == letters(k); }

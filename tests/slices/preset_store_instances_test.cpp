@@ -72,6 +72,11 @@ struct Instance {
     fs::path expected;  // the file whose slices it must draw
     std::unique_ptr<fx::PresetView> view = std::make_unique<fx::PresetView>();
     fx::SliceSetHandle drawn;
+    // Names `file` in "Preset File", and expects its slices.
+    void use(const fs::path& file) {
+        path = file.string();
+        expected = file;
+    }
 };
 
 class PresetStoreInstances : public ::testing::Test {
@@ -182,12 +187,9 @@ TEST_F(PresetStoreInstances, EachDrawsItsOwnSlicesAndEachFileIsReadOnce) {
 // new set; "Reload Slices" of one instance reads that instance's file only.
 TEST_F(PresetStoreInstances, ASaveOrAReloadTouchesOnlyItsOwnPath) {
     std::vector<Instance> all(3);
-    all[0].path = a.string();
-    all[0].expected = a;
-    all[1].path = b.string();
-    all[1].expected = b;
-    all[2].path = a.string();
-    all[2].expected = a;
+    all[0].use(a);
+    all[1].use(b);
+    all[2].use(a);
     ASSERT_TRUE(framesUntilEachDrawsItsOwn(all));
     const fx::SliceSetHandle firstA = all[0].drawn, firstB = all[1].drawn;
     EXPECT_EQ(all[2].drawn, firstA) << "equal paths share one set";
@@ -225,16 +227,13 @@ TEST_F(PresetStoreInstances, ASaveOrAReloadTouchesOnlyItsOwnPath) {
 // still held costs no read at all.
 TEST_F(PresetStoreInstances, SwitchingPathsShowsNothingForeign) {
     std::vector<Instance> all(2);
-    all[0].path = a.string();
-    all[0].expected = a;
-    all[1].path = b.string();
-    all[1].expected = b;
+    all[0].use(a);
+    all[1].use(b);
     ASSERT_TRUE(framesUntilEachDrawsItsOwn(all));
 
     // A third file: until the worker has read it, instance 0 goes on drawing a.
     const fs::path c = HomeFolder::put(home.path() / "c.xml", preset("c", 900), 100);
-    all[0].path = c.string();
-    all[0].expected = c;
+    all[0].use(c);
     const auto until = Clock::now() + kDeadline;
     int frames = 0;
     while (Clock::now() < until && !ownSlices(all[0])) {
@@ -246,8 +245,7 @@ TEST_F(PresetStoreInstances, SwitchingPathsShowsNothingForeign) {
     }
     ASSERT_TRUE(ownSlices(all[0]));
 
-    all[0].path = a.string();
-    all[0].expected = a;
+    all[0].use(a);
     frameAll(all);
     EXPECT_TRUE(ownSlices(all[0])) << "a is still held: shown at once";
     EXPECT_EQ(ReadCounter::get().of(a), 1);
@@ -260,10 +258,8 @@ TEST_F(PresetStoreInstances, SwitchingPathsShowsNothingForeign) {
 TEST_F(PresetStoreInstances, EntriesNobodyAsksForAreDropped) {
     store.setEntryIdleForTesting(300ms);
     std::vector<Instance> all(2);
-    all[0].path = a.string();
-    all[0].expected = a;
-    all[1].path = b.string();
-    all[1].expected = b;
+    all[0].use(a);
+    all[1].use(b);
     ASSERT_TRUE(framesUntilEachDrawsItsOwn(all));
     ASSERT_EQ(store.entryCount(), 2u);
 
@@ -302,10 +298,8 @@ TEST_F(PresetStoreInstances, EntriesNobodyAsksForAreDropped) {
 // still draws its own slices on every frame.
 TEST_F(PresetStoreInstances, InstancesOnSeveralThreads) {
     std::vector<Instance> all(3);
-    all[0].path = a.string();
-    all[0].expected = a;
-    all[1].path = b.string();
-    all[1].expected = b;
+    all[0].use(a);
+    all[1].use(b);
     all[2].path = "";
     all[2].expected = setup;
     ASSERT_TRUE(framesUntilEachDrawsItsOwn(all));

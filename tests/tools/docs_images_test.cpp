@@ -3,13 +3,13 @@
 // else, and the guide names every parameter the plugin shows a host.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 
 #include "tests/support/gl_context.h"
+#include "tests/support/run_command.h"
 #include "tests/support/test_env.h"
 
 namespace fx::test {
@@ -44,16 +44,7 @@ std::set<std::string> filesIn(const fs::path& dir) {
     return names;
 }
 
-std::string run(const std::string& command) {
-    std::string out;
-    std::FILE* p = ::popen(command.c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ::pclose(p);
-    return out;
-}
+std::string run(const std::string& command) { return runCommand(command).out; }
 
 TEST(UserGuide, ShowsCheckedInPicturesOnly) {
     const std::string guide = readFile(sourceDir() / "docs" / "user-guide.md");

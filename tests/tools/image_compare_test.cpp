@@ -5,12 +5,11 @@
 #include <png.h>
 
 #include <array>
-#include <cstdio>
-#include <sys/wait.h>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "tests/support/run_command.h"
 #include "tests/support/test_env.h"
 #include "tools/image_diff.h"
 
@@ -49,21 +48,8 @@ void write(const fs::path& path, const RawImage& im) {
     ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, im.rgba.data(), 0, nullptr)) << png.message;
 }
 
-struct ToolRun {
-    int status;
-    std::string out;
-};
-
-ToolRun runTool(const std::string& args) {
-    const std::string tool = (test::binaryDir() / "beadrun-compare").string();
-    FILE* pipe = popen(("\"" + tool + "\" " + args + " 2>&1").c_str(), "r");
-    ToolRun r{-1, {}};
-    if (!pipe) return r;
-    char buf[512];
-    while (std::fgets(buf, sizeof buf, pipe)) r.out += buf;
-    const int raw = pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+test::CommandResult runTool(const std::string& args) {
+    return test::runCommand("\"" + (test::binaryDir() / "beadrun-compare").string() + "\" " + args + " 2>&1");
 }
 
 TEST(ImageCompare, CountsAndTolerance) {
@@ -102,7 +88,7 @@ TEST(ImageCompare, CountsAndTolerance) {
         EXPECT_EQ(d.differing, c.differing);
         EXPECT_EQ(d.maxChannel, c.maxChannel);
 
-        const ToolRun r = runTool(std::string(c.options) + " \"" + a.string() + "\" \"" + b.string() + "\"");
+        const test::CommandResult r = runTool(std::string(c.options) + " \"" + a.string() + "\" \"" + b.string() + "\"");
         EXPECT_EQ(r.status, c.status) << r.out;
         const std::string counts = std::to_string(c.differing) + " of 10000 px differ";
         EXPECT_NE(r.out.find(counts), std::string::npos) << r.out;
@@ -120,7 +106,7 @@ TEST(ImageCompare, FoldersSizesAndBadInput) {
     write(b / "one.png", base());
     write(a / "two.png", base());
     write(b / "two.png", changed({{50, 0, 1}}));
-    ToolRun r = runTool("\"" + a.string() + "\" \"" + b.string() + "\"");
+    test::CommandResult r = runTool("\"" + a.string() + "\" \"" + b.string() + "\"");
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("2 images, 0 past the tolerance"), std::string::npos) << r.out;
 

@@ -1,31 +1,16 @@
 // beadrun-inspect --geometry, the built program, run as a user would run it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
+#include "tests/support/run_command.h"
 #include "tests/support/test_env.h"
 
 namespace {
 
-struct Result {
-    std::string out;
-    int status;
-};
-
-Result inspect(const std::string& args) {
-    const std::string cmd =
-        "HOME=/nonexistent '" + (fx::test::binaryDir() / "beadrun-inspect").string() + "' --geometry " + args + " 2>/dev/null";
-    Result r{{}, -1};
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+fx::test::CommandResult inspect(const std::string& args) {
+    return fx::test::runCommand("HOME=/nonexistent '" + (fx::test::binaryDir() / "beadrun-inspect").string() +
+                                "' --geometry " + args + " 2>/dev/null");
 }
 
 size_t count(const std::string& s, const std::string& what) {
@@ -57,7 +42,7 @@ const char* const kFullFrame100x50 =
 TEST(InspectGeometry, FullFrameRecord) {
     // No file and no host folders: nothing to read, so the full frame, as the plugin would draw it.
     for (const char* args : {"--size 100x50", "--size 100x50 --set 'Slices=Full Frame'", "--size 100x50 --set Slices=2"}) {
-        const Result r = inspect(args);
+        const fx::test::CommandResult r = inspect(args);
         EXPECT_EQ(r.status, 0) << args;
         EXPECT_EQ(r.out, kFullFrame100x50) << args;
     }
@@ -81,7 +66,7 @@ TEST(InspectGeometry, ParametersAsAHostSetsThem) {
         {"--size 100x50 --set 'Slices=Full Frame' --set 'Corner Radius=10'", 1, "\"count\": 12}"},
     };
     for (const Case& c : cases) {
-        const Result r = inspect(c.args);
+        const fx::test::CommandResult r = inspect(c.args);
         EXPECT_EQ(r.status, 0) << c.args;
         EXPECT_EQ(count(r.out, "\"contours\""), c.units) << c.args;
         EXPECT_NE(r.out.find(c.excerpt), std::string::npos) << c.args << "\n" << r.out.substr(0, 400);
@@ -91,13 +76,13 @@ TEST(InspectGeometry, ParametersAsAHostSetsThem) {
 TEST(InspectGeometry, RealFileSlicesAndFilters) {
     FX_REQUIRE_FIXTURES();
     // "Slice 2" covers (371, 176)..(1920, 1080) in composition px, y down: render y 0..904.
-    const Result one = inspect(fixture("arena7_13_mask_shapeobject_umlaut.xml") + " --size 1920x1080");
+    const fx::test::CommandResult one = inspect(fixture("arena7_13_mask_shapeobject_umlaut.xml") + " --size 1920x1080");
     EXPECT_EQ(one.status, 0);
     EXPECT_EQ(one.out.rfind("{\"units\": [{\"min\": [371, 0], \"max\": [1920, 904], \"contours\": 1}], \"rings\"", 0), 0u)
         << one.out.substr(0, 200);
 
     // The same file through "Preset File", with a filter that matches nothing: the full frame.
-    const Result none = inspect("--size 100x50 --set 'Preset File=" +
+    const fx::test::CommandResult none = inspect("--size 100x50 --set 'Preset File=" +
                                 (fx::test::fixturesDir() / "arena7_13_mask_shapeobject_umlaut.xml").string() +
                                 "' --set 'Name Filter=nothing, like; this'");
     EXPECT_EQ(none.status, 0);
@@ -107,7 +92,7 @@ TEST(InspectGeometry, RealFileSlicesAndFilters) {
     EXPECT_EQ(count(inspect(tall + " --size 1000x2200").out, "\"contours\""), 27u);
     EXPECT_EQ(count(inspect(tall + " --size 1000x2200 --set Screen=2").out, "\"contours\""), 15u);
     EXPECT_EQ(count(inspect(tall + " --size 1000x2200 --set 'Slice From=3' --set 'Slice To=5'").out, "\"contours\""), 3u);
-    const Result joined = inspect(tall + " --size 1000x2200 --set 'Join Borders=on'");
+    const fx::test::CommandResult joined = inspect(tall + " --size 1000x2200 --set 'Join Borders=on'");
     EXPECT_EQ(joined.status, 0);
     EXPECT_LT(count(joined.out, "\"contours\""), 27u);
 }
@@ -115,7 +100,7 @@ TEST(InspectGeometry, RealFileSlicesAndFilters) {
 TEST(InspectGeometry, PictureAndFailures) {
     fx::test::TempDir dir;
     const auto svg = dir.path() / "g.svg";
-    const Result r = inspect("--size 100x50 --set 'Corner Radius=10' --svg '" + svg.string() + "'");
+    const fx::test::CommandResult r = inspect("--size 100x50 --set 'Corner Radius=10' --svg '" + svg.string() + "'");
     EXPECT_EQ(r.status, 0);
     const std::string picture = fx::test::readFile(svg);
     EXPECT_EQ(picture.rfind("<svg", 0), 0u);
@@ -123,7 +108,7 @@ TEST(InspectGeometry, PictureAndFailures) {
     EXPECT_EQ(count(picture, "<line"), 4u);   // the straight pieces
 
     // A named file that cannot be read: the full frame is shown, and the exit code says so.
-    const Result missing = inspect("'" + (dir.path() / "missing.xml").string() + "' --size 100x50");
+    const fx::test::CommandResult missing = inspect("'" + (dir.path() / "missing.xml").string() + "' --size 100x50");
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, kFullFrame100x50);
     EXPECT_EQ(inspect("--size 100x50 --svg '" + (dir.path() / "no" / "such" / "dir.svg").string() + "'").status, 1);
@@ -131,7 +116,7 @@ TEST(InspectGeometry, PictureAndFailures) {
     for (const char* bad : {"", "--size 0x50", "--size 100x", "--size 100x50x2", "--size 100x50 --set Colour=Fire",
                             "--size 100x50 --set Slices=Grids", "--size 100x50 --set 'Grid Gap=wide'",
                             "--size 100x50 --set NoEquals", "--size 100x50 a.xml b.xml", "--size 100x50 --bogus"}) {
-        const Result b = inspect(bad);
+        const fx::test::CommandResult b = inspect(bad);
         EXPECT_EQ(b.status, 2) << bad;
         EXPECT_TRUE(b.out.empty()) << bad;
     }

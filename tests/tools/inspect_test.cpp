@@ -2,39 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/wait.h>
 
 #include "slices/file_system.h"
+#include "tests/support/run_command.h"
 #include "tests/support/test_env.h"
 
 namespace {
 
-struct Result {
-    std::string out;
-    int status;
-};
-
-Result inspect(const std::string& args, const std::string& env = "") {
-    const std::string cmd = env + " '" + (fx::test::binaryDir() / "beadrun-inspect").string() + "' " + args + " 2>/dev/null";
-    Result r{{}, -1};
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+fx::test::CommandResult inspect(const std::string& args, const std::string& env = "") {
+    return fx::test::runCommand(env + " '" + (fx::test::binaryDir() / "beadrun-inspect").string() + "' " + args +
+                                " 2>/dev/null");
 }
 
 std::string quoted(const std::filesystem::path& p) { return "'" + p.string() + "'"; }
 
 TEST(Inspect, SlicesOfARealFile) {
     FX_REQUIRE_FIXTURES();
-    const Result r = inspect("--slices " + quoted(fx::test::fixturesDir() / "arena7_13_mask_shapeobject_umlaut.xml"));
+    const fx::test::CommandResult r = inspect("--slices " + quoted(fx::test::fixturesDir() / "arena7_13_mask_shapeobject_umlaut.xml"));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "{\"ok\": true, \"compWidth\": 1920, \"compHeight\": 1080, \"screenCount\": 1, \"presetFile\": \"\", "
@@ -51,7 +37,7 @@ TEST(Inspect, NamesAndNumbersRoundTrip) {
         "<screens><Screen/><Screen><layers><Slice><Params><Param name=\"Name\" value=\"a&quot;b\\c&#1;&#0;\xC3\xBC\xFF&#xD800;\"/>"
         "<Param name=\"Enabled\" value=\"0\"/></Params><InputRect><v x=\"0.1\" y=\"123456.789\"/><v x=\"-2.5\" y=\"1e-5\"/>"
         "<v x=\"3\" y=\"4\"/></InputRect></Slice></layers></Screen></screens></ScreenSetup>");
-    const Result r = inspect("--slices " + quoted(file));
+    const fx::test::CommandResult r = inspect("--slices " + quoted(file));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out,
               "{\"ok\": true, \"compWidth\": NaN, \"compHeight\": -Infinity, \"screenCount\": 2, \"presetFile\": \"Show \\\"1\\\"\", "
@@ -176,7 +162,7 @@ TEST(Inspect, NamesWithInvalidUtf8ComeBackByteForByte) {
             "<Slice><Params><Param name=\"Name\" value=\"" + c.inFile +
             "\"/></Params><InputRect><v x=\"0\" y=\"0\"/><v x=\"1\" y=\"0\"/><v x=\"1\" y=\"1\"/></InputRect>"
             "</Slice></layers></Screen></screens></ScreenSetup>");
-        const Result r = inspect("--slices " + quoted(file));
+        const fx::test::CommandResult r = inspect("--slices " + quoted(file));
         ASSERT_EQ(r.status, 0) << c.inFile;
         EXPECT_TRUE(validUtf8(r.out)) << r.out;
         const size_t key = r.out.find("\"name\": ");
@@ -204,7 +190,7 @@ TEST(Inspect, SurrogateescapeDecodingOfTheTestItself) {
 
 TEST(Inspect, UnreadableFileAndUsage) {
     fx::test::TempDir dir;
-    const Result missing = inspect("--slices " + quoted(dir.path() / "missing.xml"));
+    const fx::test::CommandResult missing = inspect("--slices " + quoted(dir.path() / "missing.xml"));
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out,
               "{\"ok\": false, \"compWidth\": 0, \"compHeight\": 0, \"screenCount\": 0, \"presetFile\": \"\", \"slices\": []}\n");
@@ -216,7 +202,7 @@ TEST(Inspect, UnreadableFileAndUsage) {
 TEST(Inspect, DiscoverShowsTheChoiceAndItsStamp) {
     fx::test::TempDir home;
     const auto setup = home.write("Documents/Resolume Arena/Preferences/AdvancedOutput.xml", "<ScreenSetup/>            ");
-    const Result r = inspect("--discover", "HOME=" + quoted(home.path()));
+    const fx::test::CommandResult r = inspect("--discover", "HOME=" + quoted(home.path()));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "{\"path\": \"" + setup.string() + "\", \"stamp\": " + std::to_string(fx::fileStamp(setup.string())) + "}\n");
 

@@ -4,13 +4,13 @@
 // the cross-built fxhost-info.exe are at hand.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "beadrun_version.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/run_command.h"
 #include "tests/support/test_env.h"
 
 namespace fx::test {
@@ -20,14 +20,7 @@ namespace fs = std::filesystem;
 
 // Runs a shell command; its standard output and error, then "status=N".
 std::string run(const std::string& command) {
-    std::string out;
-    std::FILE* p = ::popen(("(" + command + ") 2>&1; echo \"status=$?\"").c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ::pclose(p);
-    return out;
+    return runCommand("(" + command + ") 2>&1; echo \"status=$?\"").out;
 }
 
 bool succeeded(const std::string& log) { return log.size() >= 9 && log.compare(log.size() - 9, 9, "status=0\n") == 0; }

@@ -5,31 +5,16 @@
 // sanitizer report).
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
+#include "tests/support/run_command.h"
 #include "tests/support/test_env.h"
 
 namespace {
 
-struct SoakRun {
-    std::string out;
-    int status = -1;  // exit status; -1 when the program did not exit (a crash)
-};
-
-SoakRun soak(const std::string& args) {
-    const std::string cmd = "'" + (fx::test::binaryDir() / "beadrun-soak").string() + "' " + args + " 2>&1";
-    SoakRun r;
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-    const int st = ::pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
+// Standard output and error; status -1 when the program did not exit (a crash).
+fx::test::CommandResult soak(const std::string& args) {
+    return fx::test::runCommand("'" + (fx::test::binaryDir() / "beadrun-soak").string() + "' " + args + " 2>&1");
 }
 
 long long figure(const std::string& out, const std::string& line) {
@@ -57,7 +42,7 @@ TEST(Soak, AShowOfEightInstancesStaysClean) {
     // machine code). Leaks show elsewhere: every GL object must be gone once every instance is
     // deleted (the census), LeakSanitizer checks the heap in the ASan run, and the ten-minute
     // figure in docs/reliability.md shows both levelling off.
-    const SoakRun r = soak("--seconds " + std::to_string(seconds) +
+    const fx::test::CommandResult r = soak("--seconds " + std::to_string(seconds) +
                            " --replace-every 8 --warmup-frames 24 --max-rss-growth 1024 --max-gl-growth 100" +
                            " --fixtures '" + fx::test::fixturesDir().string() + "'");
     if (r.status == kSetupFailed && r.out.find("no GL context") != std::string::npos && !fx::test::ciMode()) {
@@ -76,7 +61,7 @@ TEST(Soak, BadCommandLine) {
     EXPECT_EQ(soak("--instances 0").status, 2);
     EXPECT_EQ(soak("--size 640").status, 2);
     EXPECT_EQ(soak("--no-such-option 1").status, 2);
-    const SoakRun help = soak("--help");
+    const fx::test::CommandResult help = soak("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--replace-every"), std::string::npos);
 }

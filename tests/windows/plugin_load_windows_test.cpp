@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/global_query.h"
+#include "tests/support/beadrun_host_answers.h"
 #include "tests/support/test_env.h"
 #include "tests/windows/win_test_util.h"
 
@@ -40,66 +41,12 @@ TEST_F(WindowsPlugin, ExportsBothFunctionsByTheirPlainNames) {
 TEST_F(WindowsPlugin, AnswersTheIdentity) {
     const host::GlobalReport r = host::queryGlobal(plugin);
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.identity.apiMajor, 2u);
-    EXPECT_EQ(r.identity.apiMinor, 1u);
-    EXPECT_EQ(r.identity.uniqueId, "zmBR");
-    EXPECT_EQ(r.identity.name, "Zem FX Beadrun");
-    EXPECT_EQ(r.identity.type, FF_EFFECT);
-    EXPECT_EQ(r.identity.versionMajor, 1u);
-    EXPECT_EQ(r.identity.versionMinor, 0u);
+    test::expectBeadrunIdentity(r);
     EXPECT_EQ(r.initialiseResult, FF_SUCCESS);
-    EXPECT_EQ(r.minInputs, 1u);
-    EXPECT_EQ(r.maxInputs, 1u);
 }
 
 TEST_F(WindowsPlugin, ListsTheFortyParametersInOrder) {
-    struct Row {
-        const char* name;
-        const char* group;
-        uint32_t type;
-    };
-    const Row rows[] = {
-        {"Slices", "Slices", FF_TYPE_OPTION},
-        {"Screen", "Slices", FF_TYPE_OPTION},
-        {"Slice From", "Slices", FF_TYPE_INTEGER},
-        {"Slice To", "Slices", FF_TYPE_INTEGER},
-        {"Name Filter", "Slices", FF_TYPE_TEXT},
-        {"Grid Columns", "Slices", FF_TYPE_INTEGER},
-        {"Grid Rows", "Slices", FF_TYPE_INTEGER},
-        {"Grid Gap", "Slices", FF_TYPE_STANDARD},
-        {"Preset File", "Slices", FF_TYPE_FILE},
-        {"Reload Slices", "Slices", FF_TYPE_EVENT},
-        {"Border", "Border", FF_TYPE_OPTION},
-        {"Colour", "Border", FF_TYPE_OPTION},
-        {"Color A", "Border", FF_TYPE_HUE},
-        {"Color A_saturation", "Border", FF_TYPE_SATURATION},
-        {"Color A_brightness", "Border", FF_TYPE_BRIGHTNESS},
-        {"Color A_alpha", "Border", FF_TYPE_ALPHA},
-        {"Color B", "Border", FF_TYPE_HUE},
-        {"Color B_saturation", "Border", FF_TYPE_SATURATION},
-        {"Color B_brightness", "Border", FF_TYPE_BRIGHTNESS},
-        {"Color B_alpha", "Border", FF_TYPE_ALPHA},
-        {"Size", "Shape", FF_TYPE_STANDARD},
-        {"Spacing", "Shape", FF_TYPE_STANDARD},
-        {"Speed", "Shape", FF_TYPE_STANDARD},
-        {"Line Gap", "Shape", FF_TYPE_STANDARD},
-        {"Inset", "Shape", FF_TYPE_STANDARD},
-        {"Fit", "Shape", FF_TYPE_OPTION},
-        {"Corners", "Shape", FF_TYPE_OPTION},
-        {"Animation", "Motion", FF_TYPE_OPTION},
-        {"Animation Speed", "Motion", FF_TYPE_STANDARD},
-        {"BPM Sync", "Motion", FF_TYPE_OPTION},
-        {"Color Spread", "Motion", FF_TYPE_STANDARD},
-        {"Color Speed", "Motion", FF_TYPE_STANDARD},
-        {"Glow", "Output", FF_TYPE_STANDARD},
-        {"Glow Size", "Output", FF_TYPE_STANDARD},
-        {"Brightness", "Output", FF_TYPE_STANDARD},
-        {"FX Opacity", "Output", FF_TYPE_STANDARD},
-        {"Join Borders", "Output", FF_TYPE_BOOLEAN},
-        {"Corner Radius", "Output", FF_TYPE_STANDARD},
-        {"Frame Only", "Output", FF_TYPE_BOOLEAN},
-        {"Source Mix", "Output", FF_TYPE_STANDARD},
-    };
+    const auto& rows = test::kBeadrunParams;
     const host::GlobalReport r = host::queryGlobal(plugin);
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(r.params.size(), std::size(rows));

@@ -1,8 +1,8 @@
-#include "bench/gl_tally.h"
+#include "gl/gl_call_tally.h"
 
 #include <cstring>
 
-namespace fx::bench {
+namespace fx {
 
 namespace {
 
@@ -82,12 +82,12 @@ GLenum KHRONOS_APIENTRY getError() {
 
 }  // namespace
 
-GlTally::GlTally(bool sink, const int32_t viewport[4]) {
+GlCallTally::GlCallTally(bool sink, const int32_t viewport[4]) {
     if (installed) return;
     installed = true;
     realTable = gl;
     sinkMode = sink;
-    std::memcpy(sinkViewport, viewport, sizeof sinkViewport);
+    if (viewport) std::memcpy(sinkViewport, viewport, sizeof sinkViewport);
     reset();
 #define FX_GL_WRAP(member, name, upper) \
     if (gl.member) gl.member = &Forwarder<PFNGL##upper##PROC>::template call<kEntry_##member, &GlTable::member>;
@@ -101,32 +101,32 @@ GlTally::GlTally(bool sink, const int32_t viewport[4]) {
     gl.getError = &getError;
 }
 
-GlTally::~GlTally() {
+GlCallTally::~GlCallTally() {
     gl = realTable;
     installed = false;
     sinkMode = false;
 }
 
-int64_t GlTally::calls() const {
+int64_t GlCallTally::total() const {
     int64_t sum = 0;
     for (int64_t c : counts) sum += c;
     return sum;
 }
 
-int64_t GlTally::uploadBytes() const { return bytes; }
+int64_t GlCallTally::uploadBytes() const { return bytes; }
 
-int64_t GlTally::callsOf(const char* glName) const {
+int64_t GlCallTally::count(const char* glName) const {
     for (int i = 0; i < kEntryCount; ++i) {
         if (std::strcmp(glName, glTableName(i)) == 0) return counts[i];
     }
     return 0;
 }
 
-int64_t GlTally::callsAt(int index) const { return index >= 0 && index < kEntryCount ? counts[index] : 0; }
+int64_t GlCallTally::callsAt(int index) const { return index >= 0 && index < kEntryCount ? counts[index] : 0; }
 
-void GlTally::reset() {
+void GlCallTally::reset() {
     std::memset(counts, 0, sizeof counts);
     bytes = 0;
 }
 
-}  // namespace fx::bench
+}  // namespace fx
