@@ -166,7 +166,7 @@ struct Wave {
 template <typename Apply>
 void runFrames(benchmark::State& state, InProcessHost* h, Apply apply) {
     fx::SliceGeom& g = h->beadrun()->geometry;
-    const fx::SliceGeom::StageRuns before = g.stageRuns;
+    const fx::StageRuns before = g.stageRuns();
     Samples threadCpu, processCpu, wall;
     int64_t allocations = 0;
     for (auto _ : state) {
@@ -192,11 +192,11 @@ void runFrames(benchmark::State& state, InProcessHost* h, Apply apply) {
     state.counters["p99ProcMs"] = processCpu.p99();
     state.counters["worstWallMs"] = wall.worst();
     state.counters["p99WallMs"] = wall.p99();
-    state.counters["builds"] = double(g.stageRuns.build - before.build) / frames;
-    state.counters["layouts"] = double(g.stageRuns.layout - before.layout) / frames;
-    state.counters["edges"] = double(g.stageRuns.edges - before.edges) / frames;
+    state.counters["builds"] = double(g.stageRuns().build - before.build) / frames;
+    state.counters["layouts"] = double(g.stageRuns().layout - before.layout) / frames;
+    state.counters["edges"] = double(g.stageRuns().edges - before.edges) / frames;
     state.counters["allocs"] = double(allocations) / frames;
-    state.counters["primitives"] = double(g.primitiveCount);
+    state.counters["primitives"] = double(g.primitiveCount());
 }
 
 void BM_Animated(benchmark::State& state) {
@@ -204,7 +204,7 @@ void BM_Animated(benchmark::State& state) {
     InProcessHost* h = prepared(state, a);
     if (!h) return;
     fx::FxPlugin& p = *h->plugin();
-    h->beadrun()->geometry.gridThreads = int32_t(state.range(1));
+    h->beadrun()->geometry.setGridThreads(int32_t(state.range(1)));
     // Rates in Hz, none a multiple of another, so that the five meet in ever new combinations.
     const Wave waves[] = {
         {"Size", 10.0f, 6.0f, 0.53f, 0.0f},

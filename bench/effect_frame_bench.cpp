@@ -216,10 +216,10 @@ void BM_Fragments(benchmark::State& state) {
     // Simple bands: every primitive's quad from a to b (no reach beyond its ends), as wide as the
     // effect's band, in one draw without ownership.
     std::vector<float> corners;
-    for (size_t k = 0; k < g.quadBoxes.size() && k < g.primitives.size(); ++k) {
-        const fx::QuadBox& q = g.quadBoxes[k];
+    for (size_t k = 0; k < g.layout().quadBoxes().size() && k < g.built().primitives().size(); ++k) {
+        const fx::QuadBox& q = g.layout().quadBoxes()[k];
         if (q.y1 <= q.y0) continue;
-        const fx::Vec2 a = g.primitives[k].a, b = g.primitives[k].b;
+        const fx::Vec2 a = g.built().primitives()[k].a, b = g.built().primitives()[k].b;
         const fx::Vec2 e = b - a;
         const float l = std::max(fx::length(e), 1e-4f);
         const fx::Vec2 d{e.x / l, e.y / l}, n{-d.y, d.x};
@@ -249,7 +249,8 @@ void BM_Fragments(benchmark::State& state) {
         glUseProgram(owned.id);
         glUniform2f(owned.uniform("uView"), w, hgt);
         glUniform1i(owned.uniform("uJoin"), 0);
-        own = count([&] { g.drawBands(owned, 0); });
+        const int32_t viewport[4] = {0, 0, fx::bench::kFrameW, fx::bench::kFrameH};
+        own = count([&] { g.drawBands(owned, 0, viewport); });
         glUseProgram(plain.id);
         glUniform2f(plain.uniform("uView"), w, hgt);
         glBindVertexArray(vao);
@@ -263,7 +264,7 @@ void BM_Fragments(benchmark::State& state) {
     glDeleteVertexArrays(1, &vao);
 
     const double ownedPx = double(own.samples ? own.samples : 1);
-    state.counters["primitives"] = double(g.primitiveCount);
+    state.counters["primitives"] = double(g.primitiveCount());
     state.counters["ownedPx"] = double(own.samples);
     state.counters["effectInv"] = double(effect.invocations);
     state.counters["effectPerPx"] = double(effect.invocations) / ownedPx;

@@ -23,10 +23,10 @@ void run(benchmark::State& state, const fx::GeomRequest& r, const fx::SliceSet* 
     fx::SliceGeom g;
     for (auto _ : state) {
         g.build(r, set);
-        benchmark::DoNotOptimize(g.primitives.data());
+        benchmark::DoNotOptimize(g.built().primitives().data());
     }
-    state.counters["primitives"] = double(g.primitiveCount);
-    state.counters["units"] = double(g.units.size());
+    state.counters["primitives"] = double(g.primitiveCount());
+    state.counters["units"] = double(g.built().units().size());
 }
 
 void BM_FullFrame(benchmark::State& state) { run(state, request(fx::kModeFullFrame), nullptr); }

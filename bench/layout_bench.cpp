@@ -46,17 +46,17 @@ void BM_LayoutJoinedComplexUnit(benchmark::State& state) {
     const fx::GeomRequest r = request(1920, 1080, fx::kMergeJoin);
     fx::SliceGeom g;
     g.build(r, set.get());
-    g.gridThreads = int32_t(state.range(0));
+    g.setGridThreads(int32_t(state.range(0)));
     const float ri = fx::quantiseReach(r.reachIn), ro = fx::quantiseReach(r.reachOut);
     for (auto _ : state) {
         g.layoutBands(ri, ro);
-        benchmark::DoNotOptimize(g.listTable.data());
+        benchmark::DoNotOptimize(g.layout().listTable().data());
     }
-    state.counters["primitives"] = double(g.primitiveCount);
-    state.counters["units"] = double(g.units.size());
-    state.counters["gridUnits"] = double(g.gridUnits);
-    state.counters["cells"] = double(g.gridCells);
-    state.counters["entries"] = double(g.listTable.size());
+    state.counters["primitives"] = double(g.primitiveCount());
+    state.counters["units"] = double(g.built().units().size());
+    state.counters["gridUnits"] = double(g.layout().gridUnits());
+    state.counters["cells"] = double(g.layout().gridCells());
+    state.counters["entries"] = double(g.layout().listTable().size());
 }
 BENCHMARK(BM_LayoutJoinedComplexUnit)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -66,14 +66,14 @@ void BM_LayoutLargestJoinedUnit(benchmark::State& state) {
     const fx::GeomRequest r = request(1920, 1080, fx::kMergeJoin);
     fx::SliceGeom g;
     g.build(r, set.get());
-    g.gridThreads = 2;
+    g.setGridThreads(2);
     const float ri = fx::quantiseReach(r.reachIn), ro = fx::quantiseReach(r.reachOut);
     for (auto _ : state) {
         g.layoutBands(ri, ro);
-        benchmark::DoNotOptimize(g.listTable.data());
+        benchmark::DoNotOptimize(g.layout().listTable().data());
     }
-    state.counters["primitives"] = double(g.primitiveCount);
-    state.counters["cells"] = double(g.gridCells);
+    state.counters["primitives"] = double(g.primitiveCount());
+    state.counters["cells"] = double(g.layout().gridCells());
 }
 BENCHMARK(BM_LayoutLargestJoinedUnit)->Unit(benchmark::kMillisecond);
 
@@ -81,6 +81,7 @@ BENCHMARK(BM_LayoutLargestJoinedUnit)->Unit(benchmark::kMillisecond);
 // box covers most of the candidate search's buckets.
 void BM_LayoutZigzagSlice(benchmark::State& state) {
     fx::SliceGeom g;
+    std::vector<fx::EdgePrim> prims;
     for (int i = 0; i < 256; ++i) {
         fx::EdgePrim p;
         p.a = {float(i) * 3500.0f, i % 2 ? 900000.0f : 0.0f};
@@ -90,13 +91,13 @@ void BM_LayoutZigzagSlice(benchmark::State& state) {
         p.ringCount = 1;
         p.prev = p.next = p.ringFirst = i;
         p.unit = 0;
-        g.primitives.push_back(p);
+        prims.push_back(p);
     }
-    g.primitiveCount = int32_t(g.primitives.size());
+    g.built().assign(std::move(prims));
     const float ri = fx::quantiseReach(10), ro = fx::quantiseReach(6);
     for (auto _ : state) {
         g.layoutBands(ri, ro);
-        benchmark::DoNotOptimize(g.neighbours.data());
+        benchmark::DoNotOptimize(g.layout().neighbours().data());
     }
 }
 BENCHMARK(BM_LayoutZigzagSlice)->Unit(benchmark::kMillisecond);
@@ -113,7 +114,7 @@ void BM_EdgeTexels8192(benchmark::State& state) {
         benchmark::DoNotOptimize(g.fillEdgeTexels(r, texels));
         benchmark::DoNotOptimize(texels.data());
     }
-    state.counters["primitives"] = double(g.primitiveCount);
+    state.counters["primitives"] = double(g.primitiveCount());
 }
 BENCHMARK(BM_EdgeTexels8192)->Unit(benchmark::kMillisecond);
 
@@ -136,7 +137,7 @@ void BM_WriteEdges8192(benchmark::State& state) {
         g.writeEdges(r);
         fx::gl.finish();
     }
-    state.counters["primitives"] = double(g.primitiveCount);
+    state.counters["primitives"] = double(g.primitiveCount());
     g.releaseGL();
 }
 BENCHMARK(BM_WriteEdges8192)->Unit(benchmark::kMillisecond);

@@ -77,7 +77,7 @@ void rebuild(benchmark::State& state, const fx::GeomRequest& r, const fx::SliceS
         return;
     }
     fx::SliceGeom g;
-    g.gridThreads = threads;
+    g.setGridThreads(threads);
     std::vector<float> texels;
     const float ri = fx::quantiseReach(r.reachIn), ro = fx::quantiseReach(r.reachOut);
     double stage[3] = {0.0, 0.0, 0.0};
@@ -99,9 +99,9 @@ void rebuild(benchmark::State& state, const fx::GeomRequest& r, const fx::SliceS
     state.counters["buildMs"] = stage[0] * 1e3 / runs;
     state.counters["layoutMs"] = stage[1] * 1e3 / runs;
     state.counters["edgesMs"] = stage[2] * 1e3 / runs;
-    state.counters["primitives"] = double(g.primitiveCount);
-    state.counters["units"] = double(g.units.size());
-    state.counters["gridCells"] = double(g.gridCells);
+    state.counters["primitives"] = double(g.primitiveCount());
+    state.counters["units"] = double(g.built().units().size());
+    state.counters["gridCells"] = double(g.layout().gridCells());
 }
 
 void BM_Rebuild_FullFrame(benchmark::State& state) { rebuild(state, request(fx::kModeFullFrame), nullptr); }
@@ -187,7 +187,7 @@ void BM_LayoutStage(benchmark::State& state) {
         return;
     }
     fx::SliceGeom g;
-    g.gridThreads = int32_t(state.range(1));
+    g.setGridThreads(int32_t(state.range(1)));
     g.build(sc.request, sc.set);
     const float ri[2] = {fx::quantiseReach(sc.request.reachIn), fx::quantiseReach(sc.request.reachIn * 1.25f)};
     const float ro[2] = {fx::quantiseReach(sc.request.reachOut), fx::quantiseReach(sc.request.reachOut * 1.25f)};
@@ -195,11 +195,11 @@ void BM_LayoutStage(benchmark::State& state) {
     for (auto _ : state) {
         g.layoutBands(ri[k & 1], ro[k & 1]);
         ++k;
-        benchmark::DoNotOptimize(g.listTable.data());
+        benchmark::DoNotOptimize(g.layout().listTable().data());
     }
     state.SetLabel(sc.name);
-    state.counters["primitives"] = double(g.primitiveCount);
-    state.counters["gridCells"] = double(g.gridCells);
+    state.counters["primitives"] = double(g.primitiveCount());
+    state.counters["gridCells"] = double(g.layout().gridCells());
 }
 
 // The edge texel data written every iteration into a kept buffer, the period alternating between
@@ -215,7 +215,7 @@ void measureEdgeStage(benchmark::State& state, fx::SliceGeom& g, const fx::GeomR
         ++k;
         benchmark::DoNotOptimize(texels.data());
     }
-    state.counters["primitives"] = double(g.primitiveCount);
+    state.counters["primitives"] = double(g.primitiveCount());
     state.counters["allocs"] = double(allocations) / double(std::max<int64_t>(k, 1));
 }
 
@@ -226,7 +226,7 @@ void BM_EdgeStage(benchmark::State& state) {
         return;
     }
     fx::SliceGeom g;
-    g.gridThreads = 1;
+    g.setGridThreads(1);
     g.build(sc.request, sc.set);
     g.layoutBands(fx::quantiseReach(sc.request.reachIn), fx::quantiseReach(sc.request.reachOut));
     fx::GeomRequest r[2] = {sc.request, sc.request};
@@ -255,7 +255,7 @@ void BM_InsideReach_UnitAtLimit(benchmark::State& state) {
     r.cornerRadius = 6;
     fx::SliceGeom g;
     g.build(r, &set);
-    std::vector<fx::EdgePrim> prims = g.primitives;
+    std::vector<fx::EdgePrim> prims = g.built().primitives();
     for (auto _ : state) {
         if (state.range(0) == 0) {
             fx::computeInsideReachAllPairs(prims.data(), prims.size());

@@ -248,7 +248,7 @@ void Beadrun::effectRender(const FxFrame& frame) {
     gl.uniform4f(p.uniform("uOut"), glowAmount, std::fmax(0.7f * glowSize, 0.5f), v[kRowBrightness],
                  v[kRowFxOpacity]);
 
-    geometry.drawBands(p, 0);
+    geometry.drawBands(p, 0, frame.viewport);
     gl.disable(GL_BLEND);
 }
 

@@ -22,14 +22,14 @@ namespace {
 bool finite(fx::Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
 void checkBuild(const fx::SliceGeom& g) {
-    const int32_t n = int32_t(g.primitives.size());
+    const int32_t n = int32_t(g.built().primitives().size());
     FX_FUZZ_CHECK(n <= fx::kMaxPrimitives);
-    FX_FUZZ_CHECK(g.primitiveCount == n);
-    FX_FUZZ_CHECK(g.primitiveRing.size() == g.primitives.size());
-    FX_FUZZ_CHECK(!g.units.empty() && g.units.size() <= size_t(fx::kMaxUnits));
-    for (const fx::UnitInfo& u : g.units) FX_FUZZ_CHECK(finite(u.min) && finite(u.max));
+    FX_FUZZ_CHECK(g.primitiveCount() == n);
+    FX_FUZZ_CHECK(g.built().primitiveRing().size() == g.built().primitives().size());
+    FX_FUZZ_CHECK(!g.built().units().empty() && g.built().units().size() <= size_t(fx::kMaxUnits));
+    for (const fx::UnitInfo& u : g.built().units()) FX_FUZZ_CHECK(finite(u.min) && finite(u.max));
     for (int32_t i = 0; i < n; ++i) {
-        const fx::EdgePrim& p = g.primitives[size_t(i)];
+        const fx::EdgePrim& p = g.built().primitives()[size_t(i)];
         FX_FUZZ_CHECK(finite(p.a) && finite(p.b) && finite(p.centre));
         FX_FUZZ_CHECK(std::isfinite(p.len) && p.len >= 0.001f);
         FX_FUZZ_CHECK(std::isfinite(p.s0) && std::isfinite(p.ringLen) && p.s0 <= p.ringLen);
@@ -41,13 +41,13 @@ void checkBuild(const fx::SliceGeom& g) {
         FX_FUZZ_CHECK(i >= p.ringFirst && i < p.ringFirst + p.ringCount);
         FX_FUZZ_CHECK(p.prev >= p.ringFirst && p.prev < p.ringFirst + p.ringCount);
         FX_FUZZ_CHECK(p.next >= p.ringFirst && p.next < p.ringFirst + p.ringCount);
-        FX_FUZZ_CHECK(g.primitives[size_t(p.next)].prev == i);
-        FX_FUZZ_CHECK(p.unit >= 0 && p.unit < int32_t(g.units.size()));
-        const int32_t ring = g.primitiveRing[size_t(i)];
-        FX_FUZZ_CHECK(ring >= 0 && size_t(ring) < g.ringSideLengths.size());
-        FX_FUZZ_CHECK(p.side >= 0 && size_t(p.side) < g.ringSideLengths[size_t(ring)].size());
+        FX_FUZZ_CHECK(g.built().primitives()[size_t(p.next)].prev == i);
+        FX_FUZZ_CHECK(p.unit >= 0 && p.unit < int32_t(g.built().units().size()));
+        const int32_t ring = g.built().primitiveRing()[size_t(i)];
+        FX_FUZZ_CHECK(ring >= 0 && size_t(ring) < g.built().ringSideLengths().size());
+        FX_FUZZ_CHECK(p.side >= 0 && size_t(p.side) < g.built().ringSideLengths()[size_t(ring)].size());
     }
-    for (const auto& sides : g.ringSideLengths)
+    for (const auto& sides : g.built().ringSideLengths())
         for (float l : sides) FX_FUZZ_CHECK(std::isfinite(l) && l >= 0.0f);
 }
 
@@ -58,17 +58,17 @@ bool allFinite(const float* v, size_t count) {
 }
 
 void checkLayout(const fx::SliceGeom& g) {
-    const size_t n = g.primitives.size();
-    FX_FUZZ_CHECK(g.quadBoxes.size() == n && g.neighbourCount.size() == n);
-    FX_FUZZ_CHECK(g.neighbours.size() == n * size_t(fx::kMaxNeighbours));
-    FX_FUZZ_CHECK(g.bandInstances.size() == n * size_t(fx::kBandInstanceFloats));
-    FX_FUZZ_CHECK(allFinite(g.bandInstances.data(), g.bandInstances.size()));
+    const size_t n = g.built().primitives().size();
+    FX_FUZZ_CHECK(g.layout().quadBoxes().size() == n && g.layout().neighbourCount().size() == n);
+    FX_FUZZ_CHECK(g.layout().neighbours().size() == n * size_t(fx::kMaxNeighbours));
+    FX_FUZZ_CHECK(g.layout().bandInstances().size() == n * size_t(fx::kBandInstanceFloats));
+    FX_FUZZ_CHECK(allFinite(g.layout().bandInstances().data(), g.layout().bandInstances().size()));
     for (size_t i = 0; i < n; ++i) {
-        const fx::QuadBox& q = g.quadBoxes[i];
+        const fx::QuadBox& q = g.layout().quadBoxes()[i];
         FX_FUZZ_CHECK(allFinite(&q.x0, 4));
-        const int32_t count = g.neighbourCount[i];
+        const int32_t count = g.layout().neighbourCount()[i];
         FX_FUZZ_CHECK(count >= 0 && count <= fx::kMaxNeighbours);
-        const int32_t* list = &g.neighbours[i * size_t(fx::kMaxNeighbours)];
+        const int32_t* list = &g.layout().neighbours()[i * size_t(fx::kMaxNeighbours)];
         for (int32_t k = 0; k < fx::kMaxNeighbours; ++k) {
             if (k >= count) {
                 FX_FUZZ_CHECK(list[k] == -1);
@@ -77,27 +77,28 @@ void checkLayout(const fx::SliceGeom& g) {
             // A neighbour is another primitive of the same unit: ownership is never decided
             // across units.
             FX_FUZZ_CHECK(list[k] >= 0 && size_t(list[k]) < n && size_t(list[k]) != i);
-            FX_FUZZ_CHECK(g.primitives[size_t(list[k])].unit == g.primitives[i].unit);
+            FX_FUZZ_CHECK(g.built().primitives()[size_t(list[k])].unit == g.built().primitives()[i].unit);
         }
     }
 
-    FX_FUZZ_CHECK(g.gridUnits >= 0 && g.gridUnits <= fx::kMaxGridUnits);
-    FX_FUZZ_CHECK(g.gridCells >= 0 && int64_t(g.gridCells) <= fx::kMaxGridCells);
-    FX_FUZZ_CHECK(g.cellTable.size() == size_t(g.gridCells) * 2);
-    FX_FUZZ_CHECK(int64_t(g.listTable.size()) <= fx::kMaxGridListEntries);
-    for (size_t c = 0; c < g.cellTable.size(); c += 2) {
-        const float first = g.cellTable[c], entries = g.cellTable[c + 1];
+    FX_FUZZ_CHECK(g.layout().gridUnits() >= 0 && g.layout().gridUnits() <= fx::kMaxGridUnits);
+    FX_FUZZ_CHECK(g.layout().gridCells() >= 0 && int64_t(g.layout().gridCells()) <= fx::kMaxGridCells);
+    FX_FUZZ_CHECK(g.layout().cellTable().size() == size_t(g.layout().gridCells()) * 2);
+    FX_FUZZ_CHECK(int64_t(g.layout().listTable().size()) <= fx::kMaxGridListEntries);
+    for (size_t c = 0; c < g.layout().cellTable().size(); c += 2) {
+        const float first = g.layout().cellTable()[c], entries = g.layout().cellTable()[c + 1];
         FX_FUZZ_CHECK(first >= 0.0f && entries >= 0.0f && first == std::floor(first) && entries == std::floor(entries));
-        FX_FUZZ_CHECK(double(first) + double(entries) <= double(g.listTable.size()));
+        FX_FUZZ_CHECK(double(first) + double(entries) <= double(g.layout().listTable().size()));
     }
-    for (float e : g.listTable) FX_FUZZ_CHECK(e >= 0.0f && e == std::floor(e) && double(e) < double(n));
-    FX_FUZZ_CHECK(allFinite(g.gridRecords.data(), g.gridRecords.size()));
+    for (float e : g.layout().listTable()) FX_FUZZ_CHECK(e >= 0.0f && e == std::floor(e) && double(e) < double(n));
+    FX_FUZZ_CHECK(allFinite(g.layout().gridRecords().data(), g.layout().gridRecords().size()));
     for (size_t u = 0; u < size_t(fx::kMaxGridUnits); ++u) {
         fx::UnitGrid grid;
-        std::memcpy(&grid, &g.gridRecords[u * fx::kUnitGridFloats], sizeof grid);
+        std::memcpy(&grid, &g.layout().gridRecords()[u * fx::kUnitGridFloats], sizeof grid);
         if (grid.columns == 0.0f) continue;
         FX_FUZZ_CHECK(grid.columns >= 1.0f && grid.rows >= 1.0f && grid.invCellSize > 0.0f);
-        FX_FUZZ_CHECK(double(grid.firstCell) + double(grid.columns) * double(grid.rows) <= double(g.gridCells));
+        FX_FUZZ_CHECK(double(grid.firstCell) + double(grid.columns) * double(grid.rows) <=
+                      double(g.layout().gridCells()));
     }
 }
 
@@ -124,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkBuild(geom);
     // The layout as the cache runs it: quantised reaches, grid workers pinned so that a run's
     // threads do not depend on the machine.
-    geom.gridThreads = in.ConsumeIntegralInRange<int32_t>(1, 3);
+    geom.setGridThreads(in.ConsumeIntegralInRange<int32_t>(1, 3));
     geom.layoutBands(fx::quantiseReach(request.reachIn), fx::quantiseReach(request.reachOut));
     checkLayout(geom);
     checkTexels(geom, request);

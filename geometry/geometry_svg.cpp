@@ -27,13 +27,13 @@ std::string geometrySvg(const SliceGeom& geom, const std::vector<OutlineUnit>& c
             out += "\"/>\n";
         }
     }
-    for (const UnitInfo& u : geom.units) {
+    for (const UnitInfo& u : geom.built().units()) {
         append(out,
                "<rect x=\"%.3f\" y=\"%.3f\" width=\"%.3f\" height=\"%.3f\" fill=\"none\" stroke=\"#2a2\" "
                "stroke-dasharray=\"4 3\" stroke-width=\"0.7\"/>\n",
                double(u.min.x), h - double(u.max.y), double(u.max.x - u.min.x), double(u.max.y - u.min.y));
     }
-    for (const EdgePrim& p : geom.primitives) {
+    for (const EdgePrim& p : geom.built().primitives()) {
         const double ax = p.a.x, ay = h - double(p.a.y), bx = p.b.x, by = h - double(p.b.y);
         if (p.isArc) {
             // Flipping y keeps the picture's sense of turning, and SVG's sweep flag 1 is clockwise

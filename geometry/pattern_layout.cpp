@@ -1,4 +1,4 @@
-// layoutBands: quad boxes, neighbour candidates, complex unit detection and band instances.
+// BandLayout::layout: quad boxes, neighbour candidates, complex unit detection and band instances.
 #include "geometry/pattern_layout.h"
 
 #include <algorithm>
@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "geometry/band_instance.h"
-#include "geometry/slice_geom.h"
+#include "geometry/band_layout.h"
 
 namespace fx {
 
@@ -215,25 +215,27 @@ float chordGap(const EdgePrim& s, const EdgePrim& w) {
     return std::max(dist - s.bulge - w.bulge, 0.0f);
 }
 
-void SliceGeom::layoutBands(float ri, float ro) {
+void BandLayout::layout(const GeomBuild& build, float ri, float ro) {
+    const std::vector<EdgePrim>& primitives = build.primitives();
+    const std::vector<UnitInfo>& units = build.units();
     const int32_t n = int32_t(primitives.size());
-    neighbours.assign(size_t(n) * kMaxNeighbours, -1);
-    neighbourCount.assign(size_t(n), 0);
+    neighbours_.assign(size_t(n) * kMaxNeighbours, -1);
+    neighbourCount_.assign(size_t(n), 0);
 
     std::vector<BandReach> reach(static_cast<size_t>(n));
-    quadBoxes.resize(size_t(n));
+    quadBoxes_.resize(size_t(n));
     for (int32_t i = 0; i < n; ++i) {
         const EdgePrim& p = primitives[size_t(i)];
         const UnitInfo* u = (p.unit >= 0 && size_t(p.unit) < units.size()) ? &units[size_t(p.unit)] : nullptr;
         reach[size_t(i)] = bandReach(p, u, ri, ro);
-        quadBoxes[size_t(i)] = quadBoxOf(p, reach[size_t(i)], ro);
+        quadBoxes_[size_t(i)] = quadBoxOf(p, reach[size_t(i)], ro);
     }
 
-    gridUnits = 0;
-    gridCells = 0;
-    gridRecords.fill(0.0f);
-    cellTable.clear();
-    listTable.clear();
+    gridUnits_ = 0;
+    gridCells_ = 0;
+    gridRecords_.fill(0.0f);
+    cellTable_.clear();
+    listTable_.clear();
 
     std::vector<Candidate> found;
     ChordBuckets buckets;
@@ -274,9 +276,9 @@ void SliceGeom::layoutBands(float ri, float ro) {
             // Only the nearest 32 are ever used; the rest need no order.
             const size_t keep = std::min(found.size(), size_t(kMaxNeighbours));
             std::partial_sort(found.begin(), found.begin() + std::ptrdiff_t(keep), found.end(), nearerFirst);
-            int32_t* list = &neighbours[size_t(s) * kMaxNeighbours];
+            int32_t* list = &neighbours_[size_t(s) * kMaxNeighbours];
             for (size_t k = 0; k < keep; ++k) list[k] = found[k].index;
-            neighbourCount[size_t(s)] = int32_t(keep);
+            neighbourCount_[size_t(s)] = int32_t(keep);
             return found.size() > size_t(kMaxNeighbours);
         };
         int32_t s = first;
@@ -284,16 +286,16 @@ void SliceGeom::layoutBands(float ri, float ro) {
         while (s < last && !complex) complex = listCandidates(s++);
         // A built grid replaces every neighbour list of the run (gridUnit empties them), so the
         // lists of the primitives after the first busy one are only needed when it declines.
-        if (complex && !gridUnit(first, last, quadBoxes)) {
+        if (complex && !gridUnit(build, first, last, quadBoxes_)) {
             while (s < last) listCandidates(s++);
         }
         first = last;
     }
 
-    bandInstances.assign(size_t(n) * kBandInstanceFloats, 0.0f);
+    bandInstances_.assign(size_t(n) * kBandInstanceFloats, 0.0f);
     for (int32_t i = 0; i < n; ++i) {
-        const BandInstance b = makeBandInstance(primitives[size_t(i)], i, quadBoxes[size_t(i)]);
-        std::memcpy(&bandInstances[size_t(i) * kBandInstanceFloats], &b, sizeof b);
+        const BandInstance b = makeBandInstance(primitives[size_t(i)], i, quadBoxes_[size_t(i)]);
+        std::memcpy(&bandInstances_[size_t(i) * kBandInstanceFloats], &b, sizeof b);
     }
 }
 

@@ -1,56 +1,53 @@
 #pragma once
-// fx::SliceGeom: everything between the geometry request and the band draw. This file holds the
-// CPU-side outputs of the build (units, rings, primitives); render px, origin bottom-left, y up.
-#include <array>
+// fx::SliceGeom: everything between the geometry request and the band draw, as four parts: the
+// build's outputs (GeomBuild), the layout with its grids (BandLayout), the GL resources (GeomGpu)
+// and the stage cache (StageCache). Render px, origin bottom-left, y up.
+//
+// The CPU methods (build, layoutBands, gridUnit, fillEdgeTexels) live in fx_geometry and call no
+// GL; the GL methods (initGL, update, releaseGL, writeEdges, uploadGrid, uploadBands, drawBands)
+// live in fx_geometry_gl. This header names no GL type, so that the CPU half is tested and
+// benchmarked without a context.
 #include <cstdint>
-#include <string>
+#include <memory>
 #include <vector>
 
-#include "geometry/edge_prim.h"
+#include "geometry/band_layout.h"
+#include "geometry/edge_texel_fill.h"
+#include "geometry/geom_build.h"
 #include "geometry/geom_request.h"
-#include "geometry/pattern_fit.h"
-#include "geometry/cell_grid.h"
-#include "geometry/quad_box.h"
-#include "gl/gl_instance_buffer.h"
-#include "gl/gl_texture.h"
+#include "geometry/stage_cache.h"
 #include "slices/slice_set.h"
 
 namespace fx {
 
 struct GlProgram;
+class GeomGpu;
 class PresetView;
 
-// Neighbours kept per primitive: the bound of the shader's ownership loop.
-constexpr int32_t kMaxNeighbours = 32;
+// Frees a GeomGpu's records (its GL names are released before). Only fx_geometry_gl makes a
+// GeomGpu and sets the function, so the CPU library never needs GeomGpu's definition.
+struct GeomGpuDelete {
+    void (*destroy)(GeomGpu*) = nullptr;
+    void operator()(GeomGpu* gpu) const { destroy(gpu); }
+};
 
 class SliceGeom {
 public:
-    // Rebuilds every output below from the request and the slice set, which may be null. Cannot
-    // fail: when nothing usable is selected it borders the full frame.
-    void build(const GeomRequest& request, const SliceSet* snapshot);
-
-    std::vector<EdgePrim> primitives;                 // at most kMaxPrimitives
-    std::vector<std::vector<float>> ringSideLengths;  // per ring (build order), per side
-    std::vector<int32_t> primitiveRing;               // per primitive, its ring number
-    std::vector<UnitInfo> units;                      // per unit, also units without a ring
-    int32_t primitiveCount = 0;
-
-    // ---- Pattern layout, cell grids, textures, band pass and the update cache ----------------
-    // CPU parts (layoutBands, gridUnit, fillEdgeTexels) live in fx_geometry and call no GL; the
-    // GL parts (writeEdges, uploadGrid, uploadBands, drawBands, initGL, update, releaseGL) live in
-    // fx_geometry_gl.
     using QuadBox = ::fx::QuadBox;
 
+    // Rebuilds the build's outputs from the request and the slice set, which may be null.
+    void build(const GeomRequest& request, const SliceSet* snapshot) { build_.run(request, snapshot); }
     // Quad boxes and neighbour lists of every primitive. Does not upload: update() follows it
     // with uploadBands() and uploadGrid().
-    void layoutBands(float ri, float ro);
+    void layoutBands(float ri, float ro) { layout_.layout(build_, ri, ro); }
     // Cell grid of the complex unit run first .. last - 1; false (nothing changed) when declined.
-    bool gridUnit(int32_t first, int32_t last, std::vector<QuadBox>& boxes);
-    // Pattern fit and the 64 floats of every primitive (edge texture layout, geometry/edge_texels.h)
-    // into texels, resized to the whole texture and zeroed first. Answers the rows to upload.
-    // Works in edgeScratch: with a texel buffer kept by the caller it allocates nothing once it has
-    // seen as many primitives and rings.
-    int32_t fillEdgeTexels(const GeomRequest& request, std::vector<float>& texels);
+    bool gridUnit(int32_t first, int32_t last, std::vector<QuadBox>& boxes) {
+        return layout_.gridUnit(build_, first, last, boxes);
+    }
+    // Pattern fit and the edge texture data (edge_texel_fill.h) into texels; the rows to upload.
+    int32_t fillEdgeTexels(const GeomRequest& request, std::vector<float>& texels) {
+        return edgeFill_.fill(request, build_, layout_, texels);
+    }
 
     // GL side, on the host's GL thread with the context current.
     // Makes the band buffer and the edge texture; false when GL could not make either (the caller
@@ -64,68 +61,47 @@ public:
     void update(const GeomRequest& request, const SliceSetHandle& snapshot);
     void releaseGL();
     void writeEdges(const GeomRequest& request);
-    // Remakes the three grid textures; false when GL could not make one of them, and update()
-    // then fails like a stage that ran out of memory.
+    // Remakes the three grid textures; false when GL could not make one of them (or before
+    // initGL), and update() then fails like a stage that ran out of memory.
     bool uploadGrid();
     void uploadBands();
     // Draws every band with the program the caller made current; edgeUnit is the texture unit
-    // of the edge texture (the grid textures take units 5, 6 and 7).
-    void drawBands(GlProgram& program, int32_t edgeUnit);
+    // of the edge texture (the grid textures take units 5, 6 and 7). viewport: x, y, width,
+    // height of the target, as the caller set it (the frame records it; asking GL would be a
+    // sync point on some drivers).
+    void drawBands(GlProgram& program, int32_t edgeUnit, const int32_t (&viewport)[4]);
 
-    std::vector<int32_t> neighbours;      // kMaxNeighbours per primitive, nearest first, -1 beyond
-    std::vector<int32_t> neighbourCount;  // per primitive, 0 .. kMaxNeighbours
-    std::vector<QuadBox> quadBoxes;       // per primitive, after the last layout (shrunk by grids)
-    std::vector<float> bandInstances;     // kBandInstanceFloats per primitive, as uploaded
+    const GeomBuild& built() const { return build_; }
+    // Mutable for hand-made builds (GeomBuild::assign) in tests and benchmarks.
+    GeomBuild& built() { return build_; }
+    const BandLayout& layout() const { return layout_; }
+    BandLayout& layout() { return layout_; }
+    const StageCache& cache() const { return cache_; }
+    // Null before initGL and after releaseGL.
+    const GeomGpu* gpu() const { return gpu_.get(); }
 
-    std::string geometryKey;  // key of the build stage
-    std::string reachKey;     // key of the layout stage
-    std::string patternKey;   // key of the edge texture stage
-    // What the three keys were last formatted from (geom_keys.h); keyedValid is false until the
-    // first update after initGL, which formats all three.
-    GeomRequest keyedRequest;
-    uint32_t keyedGeneration = 0;
-    float keyedReachIn = 0.0f;
-    float keyedReachOut = 0.0f;
-    bool keyedValid = false;
+    // Shorthands the frame, tests and benchmarks read most.
+    int32_t primitiveCount() const { return build_.primitiveCount(); }
+    const StageRuns& stageRuns() const { return cache_.runs(); }
+    void setGridThreads(int32_t threads) { layout_.setGridThreads(threads); }
 
-    GlTexture edgeTex;  // uEdgeTex, 256 x 512 RGBA32F
-    GlTexture gridTex;  // uGridTex, 256 x 8 RGBA32F
-    GlTexture cellTex;  // uCellTex, 2048 wide RG32F
-    GlTexture listTex;  // uListTex, 2048 wide R32F
+    // The size the last update that got past its checks was for (its viewW, viewH); the band
+    // draw scales fragment positions from the viewport to it. Tests that lay out by hand set it.
+    int32_t renderW() const { return renderW_; }
+    int32_t renderH() const { return renderH_; }
+    void setRenderSize(int32_t w, int32_t h) {
+        renderW_ = w;
+        renderH_ = h;
+    }
 
-    std::array<float, kMaxGridUnits * kUnitGridFloats> gridRecords{};  // UnitGrid per unit index
-    std::vector<float> cellTable;            // first entry, entry count; per cell of all grids
-    std::vector<float> listTable;            // primitive index; per list entry
-    int32_t gridUnits = 0;                   // units that got a grid in the last layout
-    int32_t gridCells = 0;                   // cells of all grids of the last layout
-    int32_t gridUnitsAtUpload = 0;           // gridUnits at the last uploadGrid
-
-    GlInstanceBuffer bandBuffer;  // band vertex array and its instance buffer
-    int32_t renderW = 0;          // viewW of the last update that got past its checks
-    int32_t renderH = 0;          // viewH of the same update
-
-    // Working memory of the layout and the edge stage, kept between runs so that an animated
-    // parameter that reruns them neither allocates nor touches fresh pages (pattern_layout.cpp,
-    // cell_grid.h, edge_texels.cpp).
-    CellGridScratch gridScratch;
-    struct EdgeScratch {
-        std::vector<float> len;
-        std::vector<int32_t> side, ringFirst, ringOf;
-        PatternFit fit;
-    };
-    EdgeScratch edgeScratch;
-    std::vector<float> edgeTexels;  // writeEdges' texel data, the whole edge texture
-    std::vector<float> gridTexels;  // uploadGrid's cell and list texture data, one after the other
-
-    // Worker threads for large grids: 0 takes the hardware's count; tests and benchmarks pin it.
-    int32_t gridThreads = 0;
-    // How often each stage of update ran, so that tests see the cache without timing it.
-    struct StageRuns {
-        int64_t build = 0;
-        int64_t layout = 0;
-        int64_t edges = 0;
-    };
-    StageRuns stageRuns;
+private:
+    GeomBuild build_;
+    BandLayout layout_;
+    EdgeTexelFill edgeFill_;
+    StageCache cache_;
+    std::unique_ptr<GeomGpu, GeomGpuDelete> gpu_;
+    int32_t renderW_ = 0;
+    int32_t renderH_ = 0;
 };
 
 }  // namespace fx

@@ -211,31 +211,32 @@ void writeKeyFloat(std::FILE* out, const char* key, float v) {
     writeFloat(out, v);
 }
 
-void writeJson(const SliceGeom& g, std::FILE* out) {
+void writeJson(const GeomBuild& g, std::FILE* out) {
     // Rings are consecutive runs of primitives: each ring's first primitive carries its count.
     std::vector<size_t> ringFirst;
-    for (size_t first = 0; first < g.primitives.size(); first += size_t(std::max(g.primitives[first].ringCount, 1))) {
+    const std::vector<EdgePrim>& prims = g.primitives();
+    for (size_t first = 0; first < prims.size(); first += size_t(std::max(prims[first].ringCount, 1))) {
         ringFirst.push_back(first);
     }
-    std::vector<int> ringsOfUnit(g.units.size(), 0);
+    std::vector<int> ringsOfUnit(g.units().size(), 0);
     for (size_t first : ringFirst) {
-        const int32_t u = g.primitives[first].unit;
+        const int32_t u = g.primitives()[first].unit;
         if (u >= 0 && size_t(u) < ringsOfUnit.size()) ++ringsOfUnit[size_t(u)];
     }
 
     std::fputs("{\"units\": [", out);
-    for (size_t u = 0; u < g.units.size(); ++u) {
+    for (size_t u = 0; u < g.units().size(); ++u) {
         std::fputs(u ? ", {\"min\": " : "{\"min\": ", out);
-        writePoint(out, g.units[u].min);
+        writePoint(out, g.units()[u].min);
         std::fputs(", \"max\": ", out);
-        writePoint(out, g.units[u].max);
+        writePoint(out, g.units()[u].max);
         std::fprintf(out, ", \"contours\": %d}", ringsOfUnit[u]);
     }
     std::fputs("], \"rings\": [", out);
     for (size_t ring = 0; ring < ringFirst.size(); ++ring) {
-        const EdgePrim& p = g.primitives[ringFirst[ring]];
+        const EdgePrim& p = g.primitives()[ringFirst[ring]];
         static const std::vector<float> kNoSides;
-        const std::vector<float>& sides = ring < g.ringSideLengths.size() ? g.ringSideLengths[ring] : kNoSides;
+        const std::vector<float>& sides = ring < g.ringSideLengths().size() ? g.ringSideLengths()[ring] : kNoSides;
         std::fprintf(out, "%s{\"unit\": %d, \"sides\": %d, \"sideLengths\": [", ring ? ", " : "", int(p.unit),
                      int(sides.size()));
         for (size_t s = 0; s < sides.size(); ++s) {
@@ -245,8 +246,8 @@ void writeJson(const SliceGeom& g, std::FILE* out) {
         std::fprintf(out, "], \"first\": %d, \"count\": %d}", int(ringFirst[ring]), int(p.ringCount));
     }
     std::fputs("], \"primitives\": [", out);
-    for (size_t i = 0; i < g.primitives.size(); ++i) {
-        const EdgePrim& p = g.primitives[i];
+    for (size_t i = 0; i < g.primitives().size(); ++i) {
+        const EdgePrim& p = g.primitives()[i];
         std::fputs(i ? ", {\"a\": " : "{\"a\": ", out);
         writePoint(out, p.a);
         std::fputs(", \"b\": ", out);
@@ -294,7 +295,7 @@ int showGeometry(const std::vector<std::string>& args, std::FILE* out) {
     const GeomRequest request = requestFrom(o);
     SliceGeom geom;
     geom.build(request, &set);
-    writeJson(geom, out);
+    writeJson(geom.built(), out);
 
     bool svgWritten = true;
     if (!o.svg.empty()) {

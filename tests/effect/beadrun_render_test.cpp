@@ -242,7 +242,7 @@ TEST_F(BeadrunRender, EveryStyleDrawsOnTheFullFrameAndOnARealPresetLeavingTheDef
     ASSERT_NE(loaded->generation, before) << "the preset store did not publish the file";
     ASSERT_FALSE(loaded->slices.empty());
     frameAt(t += 0.02);
-    ASSERT_GT(effect->geometry.units.size(), 1u) << "the preset's slices, not the full frame";
+    ASSERT_GT(effect->geometry.built().units().size(), 1u) << "the preset's slices, not the full frame";
     // Small slices in a small target: without glow the bands stay narrow and the software
     // rasteriser quick.
     set(kRowGlow, 0.0f);

@@ -36,30 +36,30 @@ SliceGeom latticeGeom() {
 TEST(FaultAllocation, AGridWorkerOutOfMemoryDeclinesTheGridInsteadOfEndingTheProcess) {
     const float ri = quantiseReach(10), ro = quantiseReach(6);
     SliceGeom clean = latticeGeom();
-    clean.gridThreads = 2;
+    clean.setGridThreads(2);
     clean.layoutBands(ri, ro);
-    ASSERT_EQ(clean.gridUnits, 1);
-    ASSERT_GT(clean.gridCells, kGridSingleThreadCells) << "the grid must be big enough for workers";
+    ASSERT_EQ(clean.layout().gridUnits(), 1);
+    ASSERT_GT(clean.layout().gridCells(), kGridSingleThreadCells) << "the grid must be big enough for workers";
 
     SliceGeom geom = latticeGeom();
-    geom.gridThreads = 2;
+    geom.setGridThreads(2);
     {
         FailAllocations fail(FailMode::kOtherThreads);
         geom.layoutBands(ri, ro);
     }
-    EXPECT_EQ(geom.gridUnits, 0) << "declined";
-    EXPECT_EQ(geom.gridCells, 0);
-    EXPECT_TRUE(geom.cellTable.empty());
-    EXPECT_TRUE(geom.listTable.empty());
+    EXPECT_EQ(geom.layout().gridUnits(), 0) << "declined";
+    EXPECT_EQ(geom.layout().gridCells(), 0);
+    EXPECT_TRUE(geom.layout().cellTable().empty());
+    EXPECT_TRUE(geom.layout().listTable().empty());
     // Declined, the unit keeps its 32 nearest candidates per primitive.
-    for (int32_t c : geom.neighbourCount) EXPECT_GT(c, 0);
+    for (int32_t c : geom.layout().neighbourCount()) EXPECT_GT(c, 0);
 
     // Memory back: the same layout builds the same grid as if nothing had happened.
     geom.layoutBands(ri, ro);
-    EXPECT_EQ(geom.gridUnits, 1);
-    EXPECT_EQ(geom.cellTable, clean.cellTable);
-    EXPECT_EQ(geom.listTable, clean.listTable);
-    EXPECT_EQ(geom.bandInstances, clean.bandInstances);
+    EXPECT_EQ(geom.layout().gridUnits(), 1);
+    EXPECT_EQ(geom.layout().cellTable(), clean.layout().cellTable());
+    EXPECT_EQ(geom.layout().listTable(), clean.layout().listTable());
+    EXPECT_EQ(geom.layout().bandInstances(), clean.layout().bandInstances());
 }
 
 class FaultAllocationCache : public test::GlTest {};
@@ -80,7 +80,7 @@ TEST_F(FaultAllocationCache, AnUpdateThatRunsOutOfMemoryRunsEveryStageAgainNextT
     SliceGeom clean;
     clean.initGL();
     clean.update(req, second);
-    ASSERT_GT(clean.primitiveCount, 0);
+    ASSERT_GT(clean.primitiveCount(), 0);
 
     // Each count makes a different allocation of the update fail: in the key, the build, the
     // layout, the grid or the edge data; the larger ones let the update finish.
@@ -97,17 +97,17 @@ TEST_F(FaultAllocationCache, AnUpdateThatRunsOutOfMemoryRunsEveryStageAgainNextT
             threw = true;
         }
         if (threw) {
-            EXPECT_EQ(geom.primitiveCount, 0) << "a torn result is never drawn";
+            EXPECT_EQ(geom.primitiveCount(), 0) << "a torn result is never drawn";
         }
         geom.update(req, second);
-        EXPECT_EQ(geom.primitiveCount, clean.primitiveCount);
-        EXPECT_EQ(geom.bandInstances, clean.bandInstances);
-        EXPECT_EQ(geom.cellTable, clean.cellTable);
-        EXPECT_EQ(geom.listTable, clean.listTable);
-        EXPECT_EQ(geom.gridRecords, clean.gridRecords);
-        EXPECT_EQ(geom.geometryKey, clean.geometryKey);
-        EXPECT_EQ(geom.reachKey, clean.reachKey);
-        EXPECT_EQ(geom.patternKey, clean.patternKey);
+        EXPECT_EQ(geom.primitiveCount(), clean.primitiveCount());
+        EXPECT_EQ(geom.layout().bandInstances(), clean.layout().bandInstances());
+        EXPECT_EQ(geom.layout().cellTable(), clean.layout().cellTable());
+        EXPECT_EQ(geom.layout().listTable(), clean.layout().listTable());
+        EXPECT_EQ(geom.layout().gridRecords(), clean.layout().gridRecords());
+        EXPECT_EQ(geom.cache().geometryKey(), clean.cache().geometryKey());
+        EXPECT_EQ(geom.cache().reachKey(), clean.cache().reachKey());
+        EXPECT_EQ(geom.cache().patternKey(), clean.cache().patternKey());
         geom.releaseGL();
     }
     clean.releaseGL();

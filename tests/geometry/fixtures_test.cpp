@@ -44,8 +44,8 @@ TEST(GeometryFixtures, UnitsRunThroughTheSlicePoints) {
         std::vector<const Slice*> enabled;
         for (const Slice& s : set.slices) if (s.enabled) enabled.push_back(&s);
         ASSERT_EQ(enabled.size(), c.slices);
-        ASSERT_EQ(g.units.size(), enabled.size());
-        ASSERT_EQ(g.ringSideLengths.size(), enabled.size());
+        ASSERT_EQ(g.built().units().size(), enabled.size());
+        ASSERT_EQ(g.built().ringSideLengths().size(), enabled.size());
 
         // Without join and radius, unit u is selected slice u, ring u, and primitive k of the
         // ring starts at point k of the slice, walked forwards or, where the slice ran clockwise
@@ -55,7 +55,7 @@ TEST(GeometryFixtures, UnitsRunThroughTheSlicePoints) {
             SCOPED_TRACE(enabled[u]->name);
             const std::vector<Vec2> want = distinctPoints(*enabled[u]);
             std::vector<Vec2> got;
-            for (const EdgePrim& p : g.primitives) {
+            for (const EdgePrim& p : g.built().primitives()) {
                 if (p.unit == int32_t(u)) got.push_back({p.a.x / c.scale, compH - p.a.y / c.scale});
             }
             ASSERT_EQ(got.size(), want.size());
@@ -69,7 +69,7 @@ TEST(GeometryFixtures, UnitsRunThroughTheSlicePoints) {
             EXPECT_TRUE(matches(false) || matches(true)) << "first point " << got[0].x << ", " << got[0].y;
             // The ring keeps the unit's inside on its left: counter-clockwise in render px.
             Outline ring;
-            for (const EdgePrim& p : g.primitives) if (p.unit == int32_t(u)) ring.push_back(p.a);
+            for (const EdgePrim& p : g.built().primitives()) if (p.unit == int32_t(u)) ring.push_back(p.a);
             EXPECT_GT(signedArea(ring), 0.0);
         }
     }
@@ -85,10 +85,10 @@ TEST(GeometryFixtures, JoinedSlicesStayInsideTheFrame) {
     r.cornerRadius = 8;
     test::GeomFixture f(r, &set);
     const SliceGeom& g = f.geom;
-    ASSERT_GE(g.units.size(), 1u);
-    EXPECT_LT(g.units.size(), 32u);  // some of the 32 slices touch or overlap
+    ASSERT_GE(g.built().units().size(), 1u);
+    EXPECT_LT(g.built().units().size(), 32u);  // some of the 32 slices touch or overlap
     float prevX = -1e9f;
-    for (const UnitInfo& u : g.units) {
+    for (const UnitInfo& u : g.built().units()) {
         // Widened by at most a bulge of (1 - cos(pi/8)) · 8 < 0.7 px.
         EXPECT_GE(u.min.x, -0.7f);
         EXPECT_GE(u.min.y, -0.7f);
@@ -97,8 +97,8 @@ TEST(GeometryFixtures, JoinedSlicesStayInsideTheFrame) {
         EXPECT_GE(u.min.x, prevX - 1.0f);  // sorted left to right (within the 0.5 px column rule and bulges)
         prevX = u.min.x;
     }
-    for (const EdgePrim& p : g.primitives) {
-        EXPECT_EQ(g.primitives[size_t(p.next)].prev, int32_t(&p - g.primitives.data()));
+    for (const EdgePrim& p : g.built().primitives()) {
+        EXPECT_EQ(g.built().primitives()[size_t(p.next)].prev, int32_t(&p - g.built().primitives().data()));
         EXPECT_GE(p.len, 0.001f);
     }
 }

@@ -54,7 +54,7 @@ SliceSet fixture(const char* name) {
 
 // Recomputes every unit all-pairs on a copy and compares the float bits.
 void expectSameAsAllPairs(const SliceGeom& g, size_t wantLargestUnitAtLeast) {
-    std::vector<EdgePrim> reference = g.primitives;
+    std::vector<EdgePrim> reference = g.built().primitives();
     size_t largest = 0;
     for (size_t first = 0; first < reference.size();) {
         size_t last = first;
@@ -67,10 +67,10 @@ void expectSameAsAllPairs(const SliceGeom& g, size_t wantLargestUnitAtLeast) {
     int differing = 0;
     for (size_t i = 0; i < reference.size(); ++i) {
         uint32_t got = 0, want = 0;
-        std::memcpy(&got, &g.primitives[i].reachInside, 4);
+        std::memcpy(&got, &g.built().primitives()[i].reachInside, 4);
         std::memcpy(&want, &reference[i].reachInside, 4);
         if (got != want && ++differing <= 5) {
-            ADD_FAILURE() << "primitive " << i << ": " << g.primitives[i].reachInside << " instead of "
+            ADD_FAILURE() << "primitive " << i << ": " << g.built().primitives()[i].reachInside << " instead of "
                           << reference[i].reachInside;
         }
     }

@@ -121,14 +121,14 @@ TEST(Join, FourRectanglesAroundAHoleGiveOneUnitWithAClockwiseHoleRing) {
     r.merge = kMergeJoin;
     GeomFixture f(r, &s);
     const SliceGeom& g = f.geom;
-    ASSERT_EQ(g.units.size(), 1u);
-    ASSERT_EQ(g.ringSideLengths.size(), 2u);
-    ASSERT_EQ(g.primitiveCount, 8);
-    EXPECT_EQ(g.ringSideLengths[0], (std::vector<float>{300, 300, 300, 300}));
-    EXPECT_EQ(g.ringSideLengths[1], (std::vector<float>{100, 100, 100, 100}));
+    ASSERT_EQ(g.built().units().size(), 1u);
+    ASSERT_EQ(g.built().ringSideLengths().size(), 2u);
+    ASSERT_EQ(g.primitiveCount(), 8);
+    EXPECT_EQ(g.built().ringSideLengths()[0], (std::vector<float>{300, 300, 300, 300}));
+    EXPECT_EQ(g.built().ringSideLengths()[1], (std::vector<float>{100, 100, 100, 100}));
     Outline outer, hole;
-    for (int i = 0; i < 4; ++i) outer.push_back(g.primitives[size_t(i)].a);
-    for (int i = 4; i < 8; ++i) hole.push_back(g.primitives[size_t(i)].a);
+    for (int i = 0; i < 4; ++i) outer.push_back(g.built().primitives()[size_t(i)].a);
+    for (int i = 4; i < 8; ++i) hole.push_back(g.built().primitives()[size_t(i)].a);
     EXPECT_NEAR(signedArea(outer), 90000, 1e-2);
     EXPECT_NEAR(signedArea(hole), -10000, 1e-2);
     const Box hb = bounds(hole);
@@ -136,8 +136,8 @@ TEST(Join, FourRectanglesAroundAHoleGiveOneUnitWithAClockwiseHoleRing) {
     EXPECT_NEAR(hb.maxX, 200, 1e-3);
     EXPECT_NEAR(hb.minY, 100, 1e-3);
     EXPECT_NEAR(hb.maxY, 200, 1e-3);
-    expectNear(g.units[0].min, {0, 0});
-    expectNear(g.units[0].max, {300, 300});
+    expectNear(g.built().units()[0].min, {0, 0});
+    expectNear(g.built().units()[0].max, {300, 300});
 }
 
 TEST(Join, UnitsSortLeftToRightThenTopDown) {
@@ -191,11 +191,11 @@ TEST(Join, JoinedUnitsComeOutSorted) {
     GeomRequest r = request(kModeAdvancedOutput, 400, 400);
     r.merge = kMergeJoin;
     GeomFixture f(r, &s);
-    ASSERT_EQ(f.geom.units.size(), 3u);
-    expectNear(f.geom.units[0].min, {0, 350});      // the two touching top-left slices, joined
-    expectNear(f.geom.units[0].max, {100, 400});
-    expectNear(f.geom.units[1].min, {0.3f, 50});
-    expectNear(f.geom.units[2].min, {300, 350});
+    ASSERT_EQ(f.geom.built().units().size(), 3u);
+    expectNear(f.geom.built().units()[0].min, {0, 350});      // the two touching top-left slices, joined
+    expectNear(f.geom.built().units()[0].max, {100, 400});
+    expectNear(f.geom.built().units()[1].min, {0.3f, 50});
+    expectNear(f.geom.built().units()[2].min, {300, 350});
 }
 
 TEST(Rounding, SquareOfRadius300BecomesACircleOfEightHalfArcs) {

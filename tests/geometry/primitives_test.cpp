@@ -22,8 +22,8 @@ void expectNear(Vec2 got, Vec2 want, float tol = 1e-3f) {
 TEST(Primitives, FullFrameRing) {
     GeomFixture f(request(kModeFullFrame, 1920, 1080));
     const SliceGeom& g = f.geom;
-    ASSERT_EQ(g.primitiveCount, 4);
-    ASSERT_EQ(g.primitives.size(), 4u);
+    ASSERT_EQ(g.primitiveCount(), 4);
+    ASSERT_EQ(g.built().primitives().size(), 4u);
     struct Want {
         Vec2 a, b;
         float s0, reach;
@@ -34,7 +34,7 @@ TEST(Primitives, FullFrameRing) {
         {{0, 1080}, {0, 0}, 4920, 1920},          // left
     };
     for (int i = 0; i < 4; ++i) {
-        const EdgePrim& p = g.primitives[size_t(i)];
+        const EdgePrim& p = g.built().primitives()[size_t(i)];
         SCOPED_TRACE(i);
         expectNear(p.a, want[i].a);
         expectNear(p.b, want[i].b);
@@ -56,13 +56,13 @@ TEST(Primitives, FullFrameRing) {
         EXPECT_NEAR(p.mitreStart, 1.0f, 1e-5);   // tan(45°)
         EXPECT_NEAR(p.mitreEnd, 1.0f, 1e-5);
         EXPECT_FLOAT_EQ(p.reachInside, want[i].reach);
-        EXPECT_EQ(g.primitiveRing[size_t(i)], 0);
+        EXPECT_EQ(g.built().primitiveRing()[size_t(i)], 0);
     }
-    ASSERT_EQ(g.ringSideLengths.size(), 1u);
-    EXPECT_EQ(g.ringSideLengths[0], (std::vector<float>{1920, 1080, 1920, 1080}));
-    ASSERT_EQ(g.units.size(), 1u);
-    expectNear(g.units[0].min, {0, 0});
-    expectNear(g.units[0].max, {1920, 1080});
+    ASSERT_EQ(g.built().ringSideLengths().size(), 1u);
+    EXPECT_EQ(g.built().ringSideLengths()[0], (std::vector<float>{1920, 1080, 1920, 1080}));
+    ASSERT_EQ(g.built().units().size(), 1u);
+    expectNear(g.built().units()[0].min, {0, 0});
+    expectNear(g.built().units()[0].max, {1920, 1080});
 }
 
 TEST(Primitives, FullFrameWithRadius10) {
@@ -70,16 +70,16 @@ TEST(Primitives, FullFrameWithRadius10) {
     r.cornerRadius = 10;
     GeomFixture f(r);
     const SliceGeom& g = f.geom;
-    ASSERT_EQ(g.primitiveCount, 12);
+    ASSERT_EQ(g.primitiveCount(), 12);
     const float arcLen = 10 * kPi / 4;                       // 7.854
     const float bulge = 10 * (1 - std::cos(kPi / 8));        // 0.761
     const float h = 10 - 10 * std::sqrt(0.5f);               // 2.929
-    expectNear(g.primitives[0].a, {h, h});                   // second half of corner 0's arc
-    expectNear(g.primitives[1].a, {10, 0});
-    expectNear(g.primitives[1].b, {1910, 0});
+    expectNear(g.built().primitives()[0].a, {h, h});                   // second half of corner 0's arc
+    expectNear(g.built().primitives()[1].a, {10, 0});
+    expectNear(g.built().primitives()[1].b, {1910, 0});
     float s0 = 0;
     for (int i = 0; i < 12; ++i) {
-        const EdgePrim& p = g.primitives[size_t(i)];
+        const EdgePrim& p = g.built().primitives()[size_t(i)];
         SCOPED_TRACE(i);
         EXPECT_EQ(p.isArc, i % 3 != 1);
         EXPECT_EQ(p.side, i / 3);
@@ -103,12 +103,12 @@ TEST(Primitives, FullFrameWithRadius10) {
         }
     }
     const float ringLen = 2 * (1900 + 1060) + 8 * arcLen;
-    EXPECT_NEAR(g.primitives[5].ringLen, ringLen, 1e-2);
-    EXPECT_NEAR(g.ringSideLengths[0][0], 1900 + 2 * arcLen, 1e-3);
-    EXPECT_NEAR(g.ringSideLengths[0][1], 1060 + 2 * arcLen, 1e-3);
+    EXPECT_NEAR(g.built().primitives()[5].ringLen, ringLen, 1e-2);
+    EXPECT_NEAR(g.built().ringSideLengths()[0][0], 1900 + 2 * arcLen, 1e-3);
+    EXPECT_NEAR(g.built().ringSideLengths()[0][1], 1060 + 2 * arcLen, 1e-3);
     // Every arc's box is widened by its bulge: the left arcs reach x = -0.761, the bottom ones y = -0.761.
-    expectNear(g.units[0].min, {-bulge, -bulge});
-    expectNear(g.units[0].max, {1920 + bulge, 1080 + bulge});
+    expectNear(g.built().units()[0].min, {-bulge, -bulge});
+    expectNear(g.built().units()[0].max, {1920 + bulge, 1080 + bulge});
 }
 
 TEST(Primitives, HoleRingHasConcaveJointsAndNegativeMitres) {
@@ -123,12 +123,12 @@ TEST(Primitives, HoleRingHasConcaveJointsAndNegativeMitres) {
     r.merge = kMergeJoin;
     GeomFixture f(r, &s);
     const SliceGeom& g = f.geom;
-    ASSERT_EQ(g.primitiveCount, 8);
+    ASSERT_EQ(g.primitiveCount(), 8);
     for (int i = 0; i < 8; ++i) {
-        const EdgePrim& p = g.primitives[size_t(i)];
+        const EdgePrim& p = g.built().primitives()[size_t(i)];
         SCOPED_TRACE(i);
         const bool hole = i >= 4;
-        EXPECT_EQ(g.primitiveRing[size_t(i)], hole ? 1 : 0);
+        EXPECT_EQ(g.built().primitiveRing()[size_t(i)], hole ? 1 : 0);
         EXPECT_EQ(p.ringFirst, hole ? 4 : 0);
         EXPECT_EQ(p.unit, 0);
         EXPECT_EQ(p.flags, hole ? 0 : kJointConvexStart | kJointConvexEnd);
@@ -138,8 +138,8 @@ TEST(Primitives, HoleRingHasConcaveJointsAndNegativeMitres) {
         // 100 px to the frame's outer edge; an outer edge has 300 px of unit behind it.
         EXPECT_NEAR(p.reachInside, hole ? 100 : 300, 1e-3);
     }
-    EXPECT_EQ(g.primitives[4].prev, 7);
-    EXPECT_EQ(g.primitives[7].next, 4);
+    EXPECT_EQ(g.built().primitives()[4].prev, 7);
+    EXPECT_EQ(g.built().primitives()[7].next, 4);
 }
 
 TEST(Primitives, MixedJointsAroundAnLShape) {
@@ -148,19 +148,19 @@ TEST(Primitives, MixedJointsAroundAnLShape) {
     s.slices = {{"L", 1, true, {0, 100, 100, 100, 100, 50, 50, 50, 50, 0, 0, 0}}};
     GeomFixture f(request(kModeAdvancedOutput, 100, 100), &s);  // composition 0 x 0: y flips about 100
     const SliceGeom& g = f.geom;
-    ASSERT_EQ(g.primitiveCount, 6);
+    ASSERT_EQ(g.primitiveCount(), 6);
     // Points in render px: (0,0) (100,0) (100,50) (50,50) (50,100) (0,100).
-    expectNear(g.primitives[2].a, {100, 50});
-    expectNear(g.primitives[2].b, {50, 50});
-    EXPECT_EQ(g.primitives[2].flags, kJointConvexStart);   // convex at (100,50), concave at (50,50)
-    EXPECT_NEAR(g.primitives[2].mitreStart, 1, 1e-5);
-    EXPECT_NEAR(g.primitives[2].mitreEnd, -1, 1e-5);
-    EXPECT_EQ(g.primitives[3].flags, kJointConvexEnd);
-    EXPECT_NEAR(g.primitives[3].mitreStart, -1, 1e-5);
+    expectNear(g.built().primitives()[2].a, {100, 50});
+    expectNear(g.built().primitives()[2].b, {50, 50});
+    EXPECT_EQ(g.built().primitives()[2].flags, kJointConvexStart);   // convex at (100,50), concave at (50,50)
+    EXPECT_NEAR(g.built().primitives()[2].mitreStart, 1, 1e-5);
+    EXPECT_NEAR(g.built().primitives()[2].mitreEnd, -1, 1e-5);
+    EXPECT_EQ(g.built().primitives()[3].flags, kJointConvexEnd);
+    EXPECT_NEAR(g.built().primitives()[3].mitreStart, -1, 1e-5);
     // Behind the bottom edge the unit reaches 100 px up the left arm; behind the inner edge from
     // (100,50) to (50,50), whose inward normal points down, the bottom edge lies 50 px deep.
-    EXPECT_NEAR(g.primitives[0].reachInside, 100, 1e-3);
-    EXPECT_NEAR(g.primitives[2].reachInside, 50, 1e-3);
+    EXPECT_NEAR(g.built().primitives()[0].reachInside, 100, 1e-3);
+    EXPECT_NEAR(g.built().primitives()[2].reachInside, 50, 1e-3);
 }
 
 TEST(Primitives, GridOf1024CellsSpendsTheBudgetAfter682) {
@@ -170,16 +170,16 @@ TEST(Primitives, GridOf1024CellsSpendsTheBudgetAfter682) {
     r.cornerRadius = 5;  // below half of the 32 px cell: every cell gives 12 primitives
     GeomFixture f(r);
     const SliceGeom& g = f.geom;
-    EXPECT_EQ(g.primitiveCount, 682 * 12);  // 8184; one more cell would need 8196
-    EXPECT_EQ(g.ringSideLengths.size(), 682u);
-    ASSERT_EQ(g.units.size(), 1024u);
-    EXPECT_GT(g.units[681].max.x, 0.0f);
+    EXPECT_EQ(g.primitiveCount(), 682 * 12);  // 8184; one more cell would need 8196
+    EXPECT_EQ(g.built().ringSideLengths().size(), 682u);
+    ASSERT_EQ(g.built().units().size(), 1024u);
+    EXPECT_GT(g.built().units()[681].max.x, 0.0f);
     for (size_t u = 682; u < 1024; ++u) {
-        EXPECT_EQ(g.units[u].min, (Vec2{0, 0}));
-        EXPECT_EQ(g.units[u].max, (Vec2{0, 0}));
+        EXPECT_EQ(g.built().units()[u].min, (Vec2{0, 0}));
+        EXPECT_EQ(g.built().units()[u].max, (Vec2{0, 0}));
     }
-    EXPECT_EQ(g.primitives.back().unit, 681);
-    EXPECT_EQ(g.primitives.back().ringFirst, 681 * 12);
+    EXPECT_EQ(g.built().primitives().back().unit, 681);
+    EXPECT_EQ(g.built().primitives().back().ringFirst, 681 * 12);
 }
 
 TEST(Primitives, DroppedContourKeepsItsUnitAndLaterSmallerOnesFit) {
@@ -197,16 +197,16 @@ TEST(Primitives, DroppedContourKeepsItsUnitAndLaterSmallerOnesFit) {
     r.cornerRadius = 5;
     GeomFixture f(r, &s);
     const SliceGeom& g = f.geom;
-    EXPECT_EQ(g.primitiveCount, 682 * 12 + 4);
-    ASSERT_EQ(g.units.size(), 684u);
-    EXPECT_EQ(g.units[682].min, (Vec2{0, 0}));
-    EXPECT_EQ(g.units[682].max, (Vec2{0, 0}));
-    EXPECT_EQ(g.primitives.back().unit, 683);
-    EXPECT_EQ(g.primitiveRing.back(), 682);
-    EXPECT_EQ(g.ringSideLengths.size(), 683u);
+    EXPECT_EQ(g.primitiveCount(), 682 * 12 + 4);
+    ASSERT_EQ(g.built().units().size(), 684u);
+    EXPECT_EQ(g.built().units()[682].min, (Vec2{0, 0}));
+    EXPECT_EQ(g.built().units()[682].max, (Vec2{0, 0}));
+    EXPECT_EQ(g.built().primitives().back().unit, 683);
+    EXPECT_EQ(g.built().primitiveRing().back(), 682);
+    EXPECT_EQ(g.built().ringSideLengths().size(), 683u);
     // Square 683 at column 33, row 13: x 1320..1321, composition y 520..521 is render y 1527..1528.
-    expectNear(g.units[683].min, {1320, 1527});
-    expectNear(g.units[683].max, {1321, 1528});
+    expectNear(g.built().units()[683].min, {1320, 1527});
+    expectNear(g.built().units()[683].max, {1321, 1528});
 }
 
 TEST(Primitives, BuildEmptiesEarlierOutputs) {
@@ -215,13 +215,13 @@ TEST(Primitives, BuildEmptiesEarlierOutputs) {
     r.gridCols = 3;
     r.gridRows = 3;
     g.build(r, nullptr);
-    EXPECT_EQ(g.primitiveCount, 36);
+    EXPECT_EQ(g.primitiveCount(), 36);
     g.build(request(kModeFullFrame, 200, 200), nullptr);
-    EXPECT_EQ(g.primitiveCount, 4);
-    EXPECT_EQ(g.primitives.size(), 4u);
-    EXPECT_EQ(g.primitiveRing.size(), 4u);
-    EXPECT_EQ(g.ringSideLengths.size(), 1u);
-    EXPECT_EQ(g.units.size(), 1u);
+    EXPECT_EQ(g.primitiveCount(), 4);
+    EXPECT_EQ(g.built().primitives().size(), 4u);
+    EXPECT_EQ(g.built().primitiveRing().size(), 4u);
+    EXPECT_EQ(g.built().ringSideLengths().size(), 1u);
+    EXPECT_EQ(g.built().units().size(), 1u);
 }
 
 }  // namespace

@@ -178,8 +178,8 @@ TEST(UnitSource, SliceWithANonFinitePointGivesNoOutline) {
         r.cornerRadius = 3;
         s.slices.push_back(rectSlice("more", 1, true, 50, 50, 60, 60));
         GeomFixture f(r, &s);
-        EXPECT_EQ(f.geom.units.size(), 2u) << bad;
-        for (const EdgePrim& p : f.geom.primitives) {
+        EXPECT_EQ(f.geom.built().units().size(), 2u) << bad;
+        for (const EdgePrim& p : f.geom.built().primitives()) {
             EXPECT_TRUE(std::isfinite(p.a.x) && std::isfinite(p.a.y) && std::isfinite(p.reachInside)) << bad;
         }
     }

@@ -61,8 +61,9 @@ protected:
             gl.disable(GL_BLEND);
         }
         gl.useProgram(program.id);
-        gl.uniform2f(program.uniform("uView"), float(geom.renderW), float(geom.renderH));
-        geom.drawBands(program, 0);
+        gl.uniform2f(program.uniform("uView"), float(geom.renderW()), float(geom.renderH()));
+        const int32_t viewport[4] = {vx, vy, vw, vh};
+        geom.drawBands(program, 0, viewport);
         gl.useProgram(0);
         gl.disable(GL_BLEND);
         gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -85,7 +86,7 @@ TEST_F(BandTest, BandsCoverEveryPixelWithinTheReachesOfARectangle) {
     GeomRequest req = test::requestFor(200, 150);
     auto set = test::rectSet({{50, 50, 100, 60}}, 200, 150);
     geom.update(req, set);
-    ASSERT_EQ(geom.primitiveCount, 4);
+    ASSERT_EQ(geom.primitiveCount(), 4);
     const float ri = quantiseReach(req.reachIn), ro = quantiseReach(req.reachOut);
     test::RenderTarget target(200, 150, GL_RGBA32F);
     ASSERT_TRUE(target.complete());
@@ -96,9 +97,9 @@ TEST_F(BandTest, BandsCoverEveryPixelWithinTheReachesOfARectangle) {
     auto quadsHolding = [&](float x, float y, bool* nearEdge) {
         int n = 0;
         *nearEdge = false;
-        for (size_t k = 0; k < geom.primitives.size(); ++k) {
-            const EdgePrim& p = geom.primitives[k];
-            const QuadBox& q = geom.quadBoxes[k];
+        for (size_t k = 0; k < geom.built().primitives().size(); ++k) {
+            const EdgePrim& p = geom.built().primitives()[k];
+            const QuadBox& q = geom.layout().quadBoxes()[k];
             const float l = length(p.b - p.a);
             const Vec2 d = (p.b - p.a) * (1.0f / l), nrm{-d.y, d.x};
             const float u = dot(Vec2{x, y} - p.a, d), v = dot(Vec2{x, y} - p.a, nrm);
@@ -151,7 +152,7 @@ TEST_F(BandTest, FragmentMappingFollowsTheViewport) {
         GeomRequest req = test::requestFor(c.renderW, c.renderH);
         req.mode = kModeFullFrame;
         geom.update(req, nullptr);
-        ASSERT_EQ(geom.primitiveCount, 4);
+        ASSERT_EQ(geom.primitiveCount(), 4);
         draw(target, c.vx, c.vy, c.vw, c.vh, false);
         const std::vector<float> px = target.read();
         // Just inside the frame's bottom edge, half way along: the bottom band.
@@ -167,15 +168,14 @@ TEST_F(BandTest, EmptiedAndDegenerateQuadsDrawNothing) {
     buildWith(kCountBody);
     geom.initGL();
     GeomRequest req = test::requestFor(100, 100);
-    geom.renderW = geom.renderH = 100;
+    geom.setRenderSize(100, 100);
     // 0: a = b, a quad collapsed to a point; 1: a real segment whose quad a grid emptied;
     // 2: a real segment that draws, to show that the pass works at all.
-    geom.primitives = {test::segment({50, 50}, {50, 50}, 0), test::segment({20, 20}, {80, 20}, 0),
-                       test::segment({20, 80}, {80, 80}, 1)};
-    geom.primitiveCount = 3;
+    geom.built().assign({test::segment({50, 50}, {50, 50}, 0), test::segment({20, 20}, {80, 20}, 0),
+                         test::segment({20, 80}, {80, 80}, 1)});
     geom.layoutBands(quantiseReach(req.reachIn), quantiseReach(req.reachOut));
-    const BandInstance emptied = makeBandInstance(geom.primitives[1], 1, QuadBox{});
-    std::memcpy(&geom.bandInstances[kBandInstanceFloats], &emptied, sizeof emptied);
+    const BandInstance emptied = makeBandInstance(geom.built().primitives()[1], 1, QuadBox{});
+    geom.layout().replaceBandInstance(1, emptied);
     geom.uploadBands();
     test::RenderTarget target(100, 100, GL_RGBA32F);
     draw(target, 0, 0, 100, 100, true);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "geometry/geom_gpu.h"
 #include "geometry/geom_keys.h"
 #include "slices/preset_store.h"
 #include "tests/geometry_layout/layout_scenes.h"
@@ -16,7 +17,7 @@ struct Runs {
     int64_t build, layout, edges;
 };
 
-Runs runsOf(const SliceGeom& g) { return {g.stageRuns.build, g.stageRuns.layout, g.stageRuns.edges}; }
+Runs runsOf(const SliceGeom& g) { return {g.stageRuns().build, g.stageRuns().layout, g.stageRuns().edges}; }
 
 class CacheTest : public test::GlTest {
 protected:
@@ -104,27 +105,26 @@ TEST_F(CacheTest, KeysAreFormattedAsText) {
 TEST_F(CacheTest, ZeroSizeKeepsEverythingAndTheRememberedRenderSize) {
     geom.update(base, set);
     const Runs before = runsOf(geom);
-    const int32_t prims = geom.primitiveCount;
+    const int32_t prims = geom.primitiveCount();
     GeomRequest zero = base;
     zero.viewW = 0;
     zero.viewH = 0;
     zero.period = 77;
     geom.update(zero, set);
     EXPECT_EQ(runsOf(geom).edges, before.edges);
-    EXPECT_EQ(geom.renderW, 400);
-    EXPECT_EQ(geom.renderH, 300);
-    EXPECT_EQ(geom.primitiveCount, prims);
+    EXPECT_EQ(geom.renderW(), 400);
+    EXPECT_EQ(geom.renderH(), 300);
+    EXPECT_EQ(geom.primitiveCount(), prims);
 }
 
 TEST_F(CacheTest, ReleaseStopsUpdatesAndInitRunsEveryStageAgain) {
     geom.update(base, set);
-    ASSERT_GT(geom.primitiveCount, 0);
+    ASSERT_GT(geom.primitiveCount(), 0);
     geom.releaseGL();
-    EXPECT_EQ(geom.primitiveCount, 0);
-    EXPECT_TRUE(geom.primitives.empty());
-    EXPECT_TRUE(geom.units.empty());
-    EXPECT_EQ(geom.edgeTex.id, 0u);
-    EXPECT_EQ(geom.bandBuffer.vao, 0u);
+    EXPECT_EQ(geom.primitiveCount(), 0);
+    EXPECT_TRUE(geom.built().primitives().empty());
+    EXPECT_TRUE(geom.built().units().empty());
+    EXPECT_EQ(geom.gpu(), nullptr) << "no textures, no band buffer";
     const Runs released = runsOf(geom);
     GeomRequest changed = base;
     changed.period = 12;
@@ -136,8 +136,8 @@ TEST_F(CacheTest, ReleaseStopsUpdatesAndInitRunsEveryStageAgain) {
     EXPECT_EQ(again.build, released.build + 1);
     EXPECT_EQ(again.layout, released.layout + 1);
     EXPECT_EQ(again.edges, released.edges + 1);
-    EXPECT_EQ(geom.primitiveCount, 8);
-    EXPECT_EQ(geom.bandBuffer.count, 8);
+    EXPECT_EQ(geom.primitiveCount(), 8);
+    EXPECT_EQ(geom.gpu()->bandBuffer().count, 8);
 }
 
 TEST_F(CacheTest, WithoutASnapshotItTakesThePresetStoresCurrentOne) {
@@ -145,19 +145,19 @@ TEST_F(CacheTest, WithoutASnapshotItTakesThePresetStoresCurrentOne) {
     const SliceSetHandle current = PresetStore::instance().snapshot(view);
     ASSERT_TRUE(current);
     geom.update(base, view);
-    EXPECT_EQ(geom.geometryKey, formatGeometryKey(base, uint32_t(current->generation)));
-    EXPECT_EQ(geom.stageRuns.build, 1);
-    EXPECT_GT(geom.primitiveCount, 0);
+    EXPECT_EQ(geom.cache().geometryKey(), formatGeometryKey(base, uint32_t(current->generation)));
+    EXPECT_EQ(geom.stageRuns().build, 1);
+    EXPECT_GT(geom.primitiveCount(), 0);
 }
 
 TEST_F(CacheTest, NoSnapshotBordersTheFullFrame) {
     geom.update(base, nullptr);
-    EXPECT_EQ(geom.primitiveCount, 4);
-    EXPECT_EQ(geom.stageRuns.build, 1);
+    EXPECT_EQ(geom.primitiveCount(), 4);
+    EXPECT_EQ(geom.stageRuns().build, 1);
     // The slice set arriving later is a change of the key (generation 5 instead of none).
     geom.update(base, set);
-    EXPECT_EQ(geom.stageRuns.build, 2);
-    EXPECT_EQ(geom.primitiveCount, 8);
+    EXPECT_EQ(geom.stageRuns().build, 2);
+    EXPECT_EQ(geom.primitiveCount(), 8);
 }
 
 }  // namespace

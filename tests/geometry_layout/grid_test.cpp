@@ -89,25 +89,25 @@ SliceGeom latticeGeom(int cols, int rows, float pitch, float bar) {
 
 TEST(GridUnit, EveryCellListsEveryPrimitiveWithinReachOfItsNearest) {
     SliceGeom geom = latticeGeom(4, 3, 14, 3);
-    ASSERT_EQ(geom.units.size(), 1u);
-    ASSERT_EQ(geom.primitives.size(), 4u + 12u * 4u);
-    geom.gridThreads = 1;
+    ASSERT_EQ(geom.built().units().size(), 1u);
+    ASSERT_EQ(geom.built().primitives().size(), 4u + 12u * 4u);
+    geom.setGridThreads(1);
     geom.layoutBands(kRi, kRo);
-    ASSERT_EQ(geom.gridUnits, 1) << "the lattice is a complex unit";
-    for (int32_t c : geom.neighbourCount) EXPECT_EQ(c, 0);
+    ASSERT_EQ(geom.layout().gridUnits(), 1) << "the lattice is a complex unit";
+    for (int32_t c : geom.layout().neighbourCount()) EXPECT_EQ(c, 0);
 
     UnitGrid g;
-    std::memcpy(&g, &geom.gridRecords[0], sizeof g);
+    std::memcpy(&g, &geom.layout().gridRecords()[0], sizeof g);
     const int32_t cols = int32_t(g.columns), rows = int32_t(g.rows);
     const float cell = 1.0f / g.invCellSize;
     EXPECT_EQ(g.firstCell, 0.0f);
-    EXPECT_EQ(int64_t(geom.cellTable.size()), int64_t(cols) * rows * 2);
-    EXPECT_EQ(geom.gridCells, cols * rows);
+    EXPECT_EQ(int64_t(geom.layout().cellTable().size()), int64_t(cols) * rows * 2);
+    EXPECT_EQ(geom.layout().gridCells(), cols * rows);
 
     // The same distance the shader's ownership test uses, brute force over the unit.
-    std::vector<CellPrim> prims(geom.primitives.size());
+    std::vector<CellPrim> prims(geom.built().primitives().size());
     for (size_t i = 0; i < prims.size(); ++i) {
-        const EdgePrim& e = geom.primitives[i];
+        const EdgePrim& e = geom.built().primitives()[i];
         CellPrim& c = prims[i];
         const float l = std::max(length(e.b - e.a), 1e-4f);
         c = CellPrim{{e.a.x, e.a.y}, {e.b.x, e.b.y}, {e.centre.x, e.centre.y}, {(e.b.x - e.a.x) / l, (e.b.y - e.a.y) / l},
@@ -118,14 +118,14 @@ TEST(GridUnit, EveryCellListsEveryPrimitiveWithinReachOfItsNearest) {
     for (int32_t r = 0; r < rows; ++r) {
         for (int32_t c = 0; c < cols; ++c) {
             const size_t ci = size_t(r * cols + c);
-            const int32_t first = int32_t(geom.cellTable[2 * ci]);
-            const int32_t count = int32_t(geom.cellTable[2 * ci + 1]);
+            const int32_t first = int32_t(geom.layout().cellTable()[2 * ci]);
+            const int32_t count = int32_t(geom.layout().cellTable()[2 * ci + 1]);
             ASSERT_GE(count, 1) << "cell " << c << "," << r;
             const float px = g.originX + (float(c) + 0.5f) * cell, py = g.originY + (float(r) + 0.5f) * cell;
             float nearest = 1e30f;
             for (const CellPrim& p : prims) nearest = std::min(nearest, primDistance(p, px, py));
             std::vector<int32_t> listed;
-            for (int32_t k = 0; k < count; ++k) listed.push_back(int32_t(geom.listTable[size_t(first + k)]));
+            for (int32_t k = 0; k < count; ++k) listed.push_back(int32_t(geom.layout().listTable()[size_t(first + k)]));
             for (size_t i = 0; i < prims.size(); ++i) {
                 const float d = primDistance(prims[i], px, py);
                 const bool inList = std::find(listed.begin(), listed.end(), int32_t(i)) != listed.end();
@@ -141,7 +141,7 @@ TEST(GridUnit, EveryCellListsEveryPrimitiveWithinReachOfItsNearest) {
     // its own chord.
     for (size_t i = 0; i < prims.size(); ++i) {
         EXPECT_TRUE(listedSomewhere[i]) << i;
-        const QuadBox& q = geom.quadBoxes[i];
+        const QuadBox& q = geom.layout().quadBoxes()[i];
         EXPECT_LT(q.x0, 0.0f);
         EXPECT_GT(q.x1, prims[i].l);
     }
@@ -151,19 +151,19 @@ TEST(GridUnit, OneThreadAndEightThreadsBuildTheSameGrid) {
     // 9 x 7 windows of 16 px: about 150 x 120 px, over 4095 cells, so the rows are split.
     SliceGeom one = latticeGeom(9, 7, 16, 3);
     SliceGeom eight = latticeGeom(9, 7, 16, 3);
-    one.gridThreads = 1;
-    eight.gridThreads = 8;
+    one.setGridThreads(1);
+    eight.setGridThreads(8);
     one.layoutBands(kRi, kRo);
     eight.layoutBands(kRi, kRo);
-    ASSERT_EQ(one.gridUnits, 1);
-    ASSERT_GT(one.gridCells, 4095);
-    EXPECT_EQ(one.cellTable, eight.cellTable);
-    EXPECT_EQ(one.listTable, eight.listTable);
-    EXPECT_EQ(one.gridRecords, eight.gridRecords);
-    EXPECT_EQ(one.bandInstances, eight.bandInstances);
-    ASSERT_EQ(one.quadBoxes.size(), eight.quadBoxes.size());
-    for (size_t i = 0; i < one.quadBoxes.size(); ++i)
-        EXPECT_EQ(std::memcmp(&one.quadBoxes[i], &eight.quadBoxes[i], sizeof(QuadBox)), 0) << i;
+    ASSERT_EQ(one.layout().gridUnits(), 1);
+    ASSERT_GT(one.layout().gridCells(), 4095);
+    EXPECT_EQ(one.layout().cellTable(), eight.layout().cellTable());
+    EXPECT_EQ(one.layout().listTable(), eight.layout().listTable());
+    EXPECT_EQ(one.layout().gridRecords(), eight.layout().gridRecords());
+    EXPECT_EQ(one.layout().bandInstances(), eight.layout().bandInstances());
+    ASSERT_EQ(one.layout().quadBoxes().size(), eight.layout().quadBoxes().size());
+    for (size_t i = 0; i < one.layout().quadBoxes().size(); ++i)
+        EXPECT_EQ(std::memcmp(&one.layout().quadBoxes()[i], &eight.layout().quadBoxes()[i], sizeof(QuadBox)), 0) << i;
 }
 
 TEST(GridUnit, AnUnlistedPrimitiveGetsAnEmptyQuad) {
@@ -172,41 +172,48 @@ TEST(GridUnit, AnUnlistedPrimitiveGetsAnEmptyQuad) {
     SliceGeom geom;
     test::appendComb(geom, 0, 34, 0, 0);  // 33 candidates left besides the corrupt one
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    geom.primitives[5].a = {nan, nan};
-    geom.primitives[5].b = {nan, nan};
+    std::vector<EdgePrim> prims = geom.built().primitives();
+    prims[5].a = {nan, nan};
+    prims[5].b = {nan, nan};
+    geom.built().assign(std::move(prims), geom.built().ringSideLengths(), geom.built().primitiveRing());
     geom.layoutBands(kRi, kRo);
-    ASSERT_EQ(geom.gridUnits, 1);
-    const QuadBox& q = geom.quadBoxes[5];
+    ASSERT_EQ(geom.layout().gridUnits(), 1);
+    const QuadBox& q = geom.layout().quadBoxes()[5];
     EXPECT_EQ(q.x0, 0.0f);
     EXPECT_EQ(q.x1, 0.0f);
     EXPECT_EQ(q.y0, 0.0f);
     EXPECT_EQ(q.y1, 0.0f);
-    for (float v : geom.listTable) EXPECT_NE(v, 5.0f);
-    EXPECT_FALSE(isEmpty(geom.quadBoxes[4]));
+    for (float v : geom.layout().listTable()) EXPECT_NE(v, 5.0f);
+    EXPECT_FALSE(isEmpty(geom.layout().quadBoxes()[4]));
 }
 
 TEST(GridUnit, DeclinesWithoutChangingAnything) {
     SliceGeom geom;
     test::appendComb(geom, 0, 33, 0, 0);
     geom.layoutBands(kRi, kRo);
-    geom.cellTable.assign(size_t(kMaxGridCells) * 2 - 20, 1.0f);  // 10 cells left
-    const std::vector<QuadBox> before = geom.quadBoxes;
+    geom.layout().takeCellsForTest(kMaxGridCells - 10, 1.0f);  // 10 cells left
+    const std::vector<QuadBox> before = geom.layout().quadBoxes();
     std::vector<QuadBox> boxes = before;
-    const auto records = geom.gridRecords;
-    const int32_t units = geom.gridUnits;
+    const auto records = geom.layout().gridRecords();
+    const int32_t units = geom.layout().gridUnits();
     EXPECT_FALSE(geom.gridUnit(0, 34, boxes)) << "the cell limit";
-    geom.cellTable.clear();
+    geom.layout().takeCellsForTest(0, 0.0f);
     EXPECT_FALSE(geom.gridUnit(3, 3, boxes)) << "an empty run";
-    geom.primitives[0].unit = 1024;
+    auto firstUnit = [&](int32_t unit) {
+        std::vector<EdgePrim> prims = geom.built().primitives();
+        prims[0].unit = unit;
+        geom.built().assign(std::move(prims), geom.built().ringSideLengths(), geom.built().primitiveRing());
+    };
+    firstUnit(1024);
     EXPECT_FALSE(geom.gridUnit(0, 1, boxes)) << "a unit without grid record";
-    geom.primitives[0].unit = -1;
+    firstUnit(-1);
     EXPECT_FALSE(geom.gridUnit(0, 1, boxes)) << "a negative unit";
-    geom.primitives[0].unit = 0;
+    firstUnit(0);
     std::vector<QuadBox> flat(boxes.size());  // four zeros: quads without area
     EXPECT_FALSE(geom.gridUnit(1, 2, flat)) << "quads without area";
-    EXPECT_EQ(geom.gridUnits, units);
-    EXPECT_EQ(geom.gridRecords, records);
-    EXPECT_TRUE(geom.cellTable.empty());
+    EXPECT_EQ(geom.layout().gridUnits(), units);
+    EXPECT_EQ(geom.layout().gridRecords(), records);
+    EXPECT_TRUE(geom.layout().cellTable().empty());
     for (size_t i = 0; i < boxes.size(); ++i) EXPECT_EQ(std::memcmp(&boxes[i], &before[i], sizeof(QuadBox)), 0);
 }
 
@@ -217,22 +224,22 @@ TEST(GridUnit, CellLimitMakesLaterUnitsFallBackToNeighbourLists) {
     const int units = 30;
     for (int u = 0; u < units; ++u) test::appendComb(geom, u, 33, 0, 0);
     geom.layoutBands(kRi, kRo);
-    const int64_t perGrid = int64_t(geom.gridRecords[3]) * int64_t(geom.gridRecords[4]);
+    const int64_t perGrid = int64_t(geom.layout().gridRecords()[3]) * int64_t(geom.layout().gridRecords()[4]);
     ASSERT_GT(perGrid, 0);
     const int64_t gridded = kMaxGridCells / perGrid;
     ASSERT_LT(gridded, units) << "the scene must reach the limit";
-    EXPECT_EQ(geom.gridUnits, gridded);
-    EXPECT_EQ(geom.gridCells, gridded * perGrid);
+    EXPECT_EQ(geom.layout().gridUnits(), gridded);
+    EXPECT_EQ(geom.layout().gridCells(), gridded * perGrid);
     for (int u = 0; u < units; ++u) {
         SCOPED_TRACE(u);
         const size_t longOne = size_t(u) * 34;
         if (u < gridded) {
-            EXPECT_GT(geom.gridRecords[size_t(u) * 8 + 2], 0.0f);
-            EXPECT_EQ(geom.gridRecords[size_t(u) * 8 + 5], float(u * perGrid)) << "first cell";
-            EXPECT_EQ(geom.neighbourCount[longOne], 0);
+            EXPECT_GT(geom.layout().gridRecords()[size_t(u) * 8 + 2], 0.0f);
+            EXPECT_EQ(geom.layout().gridRecords()[size_t(u) * 8 + 5], float(u * perGrid)) << "first cell";
+            EXPECT_EQ(geom.layout().neighbourCount()[longOne], 0);
         } else {
-            EXPECT_EQ(geom.gridRecords[size_t(u) * 8 + 2], 0.0f);
-            EXPECT_EQ(geom.neighbourCount[longOne], kMaxNeighbours);
+            EXPECT_EQ(geom.layout().gridRecords()[size_t(u) * 8 + 2], 0.0f);
+            EXPECT_EQ(geom.layout().neighbourCount()[longOne], kMaxNeighbours);
         }
     }
 }

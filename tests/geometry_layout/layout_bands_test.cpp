@@ -109,15 +109,15 @@ TEST(LayoutNeighbours, ThirtyTwoCandidatesAreListedThirtyThreeMakeAComplexUnit) 
         SliceGeom geom;
         test::appendComb(geom, c.unit, c.teeth, 0, 0);
         geom.layoutBands(kRi, kRo);
-        EXPECT_EQ(geom.gridUnits, c.gridded ? 1 : 0);
-        ASSERT_EQ(geom.neighbourCount[0], c.listed);
+        EXPECT_EQ(geom.layout().gridUnits(), c.gridded ? 1 : 0);
+        ASSERT_EQ(geom.layout().neighbourCount()[0], c.listed);
         // Equal gaps (5 px) sort by index.
-        for (int k = 0; k < c.listed; ++k) EXPECT_EQ(geom.neighbours[size_t(k)], k + 1);
-        for (int k = c.listed; k < kMaxNeighbours; ++k) EXPECT_EQ(geom.neighbours[size_t(k)], -1);
+        for (int k = 0; k < c.listed; ++k) EXPECT_EQ(geom.layout().neighbours()[size_t(k)], k + 1);
+        for (int k = c.listed; k < kMaxNeighbours; ++k) EXPECT_EQ(geom.layout().neighbours()[size_t(k)], -1);
         for (int t = 1; t <= c.teeth; ++t) {
-            EXPECT_EQ(geom.neighbourCount[size_t(t)], c.gridded ? 0 : 1) << "tooth " << t;
+            EXPECT_EQ(geom.layout().neighbourCount()[size_t(t)], c.gridded ? 0 : 1) << "tooth " << t;
             if (!c.gridded) {
-                EXPECT_EQ(geom.neighbours[size_t(t) * kMaxNeighbours], 0);
+                EXPECT_EQ(geom.layout().neighbours()[size_t(t) * kMaxNeighbours], 0);
             }
         }
     }
@@ -125,9 +125,10 @@ TEST(LayoutNeighbours, ThirtyTwoCandidatesAreListedThirtyThreeMakeAComplexUnit) 
 
 TEST(LayoutNeighbours, SortedByGapThenIndexAndNeverAcrossUnits) {
     SliceGeom geom;
+    std::vector<EdgePrim> prims;
     auto add = [&](EdgePrim p) {
-        p.prev = p.next = p.ringFirst = int32_t(geom.primitives.size());
-        geom.primitives.push_back(p);
+        p.prev = p.next = p.ringFirst = int32_t(prims.size());
+        prims.push_back(p);
     };
     add(segment({0, 0}, {100, 0}, 0));    // 0
     add(segment({10, 7}, {20, 7}, 0));    // 1: gap 7
@@ -137,40 +138,40 @@ TEST(LayoutNeighbours, SortedByGapThenIndexAndNeverAcrossUnits) {
     add(segment({30, 40}, {40, 40}, 0));  // 5: beyond the candidate radius (about 10.4 px)
     add(segment({0, 1}, {100, 1}, 1));    // 6: another unit, 1 px away
     add(segment({0, 2}, {100, 2}, 1));    // 7: its own unit's neighbour
-    geom.primitiveCount = int32_t(geom.primitives.size());
+    geom.built().assign(std::move(prims));
     geom.layoutBands(kRi, kRo);
-    ASSERT_EQ(geom.neighbourCount[0], 4);
+    ASSERT_EQ(geom.layout().neighbourCount()[0], 4);
     const int32_t expected[] = {4, 2, 3, 1};
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(geom.neighbours[size_t(k)], expected[k]);
-    EXPECT_EQ(geom.neighbourCount[5], 0);
-    ASSERT_EQ(geom.neighbourCount[6], 1);
-    EXPECT_EQ(geom.neighbours[6 * kMaxNeighbours], 7);
-    ASSERT_EQ(geom.neighbourCount[7], 1);
-    EXPECT_EQ(geom.neighbours[7 * kMaxNeighbours], 6);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(geom.layout().neighbours()[size_t(k)], expected[k]);
+    EXPECT_EQ(geom.layout().neighbourCount()[5], 0);
+    ASSERT_EQ(geom.layout().neighbourCount()[6], 1);
+    EXPECT_EQ(geom.layout().neighbours()[6 * kMaxNeighbours], 7);
+    ASSERT_EQ(geom.layout().neighbourCount()[7], 1);
+    EXPECT_EQ(geom.layout().neighbours()[7 * kMaxNeighbours], 6);
 }
 
 // Neighbour lists must be those of comparing every pair of the unit; answers how many
 // primitives had more than 32 candidates.
 size_t expectListsOfAWholeUnitSearch(const SliceGeom& geom) {
     size_t busy = 0;
-    const size_t n = geom.primitives.size();
+    const size_t n = geom.built().primitives().size();
     for (size_t s = 0; s < n; ++s) {
-        const EdgePrim& ps = geom.primitives[s];
+        const EdgePrim& ps = geom.built().primitives()[s];
         const float R = candidateRadius(ps, bandReach(ps, nullptr, kRi, kRo), kRo);
         std::vector<std::pair<float, int32_t>> all;
         for (size_t w = 0; w < n; ++w) {
             if (w == s) continue;
-            const float gap = chordGap(ps, geom.primitives[w]);
+            const float gap = chordGap(ps, geom.built().primitives()[w]);
             if (gap <= R) all.push_back({gap, int32_t(w)});
         }
         std::sort(all.begin(), all.end());
         if (all.size() > size_t(kMaxNeighbours)) ++busy;
         const size_t kept = std::min(all.size(), size_t(kMaxNeighbours));
-        EXPECT_EQ(geom.neighbourCount[s], int32_t(kept)) << "primitive " << s;
-        if (geom.neighbourCount[s] != int32_t(kept)) return busy;
+        EXPECT_EQ(geom.layout().neighbourCount()[s], int32_t(kept)) << "primitive " << s;
+        if (geom.layout().neighbourCount()[s] != int32_t(kept)) return busy;
         for (size_t k = 0; k < kept; ++k) {
-            EXPECT_EQ(geom.neighbours[s * kMaxNeighbours + k], all[k].second) << "primitive " << s;
-            if (geom.neighbours[s * kMaxNeighbours + k] != all[k].second) return busy;
+            EXPECT_EQ(geom.layout().neighbours()[s * kMaxNeighbours + k], all[k].second) << "primitive " << s;
+            if (geom.layout().neighbours()[s * kMaxNeighbours + k] != all[k].second) return busy;
         }
     }
     return busy;
@@ -181,6 +182,7 @@ TEST(LayoutNeighbours, ListsEqualAWholeUnitSearch) {
     // few diagonals over most of the area (listed apart from the buckets). Unit 1024 has no grid
     // record, so a busy primitive keeps its 32 nearest.
     SliceGeom geom;
+    std::vector<EdgePrim> prims;
     uint32_t seed = 12345;
     auto rnd = [&]() {
         seed = seed * 1664525u + 1013904223u;
@@ -200,11 +202,11 @@ TEST(LayoutNeighbours, ListsEqualAWholeUnitSearch) {
         p.mitreStart = rnd() * 4 - 2;
         p.mitreEnd = rnd() * 4 - 2;
         if (i % 7 == 0) p.bulge = rnd() * 3;
-        geom.primitives.push_back(p);
+        prims.push_back(p);
     }
-    geom.primitiveCount = int32_t(geom.primitives.size());
+    geom.built().assign(std::move(prims));
     geom.layoutBands(kRi, kRo);
-    ASSERT_EQ(geom.gridUnits, 0);
+    ASSERT_EQ(geom.layout().gridUnits(), 0);
     EXPECT_GT(expectListsOfAWholeUnitSearch(geom), 0u) << "some primitive must have more than 32 candidates";
 }
 
@@ -212,19 +214,20 @@ TEST(LayoutNeighbours, AZigzagOfHugeDiagonalsGivesTheListsOfAWholeUnitSearch) {
     // One slice as a host can send it: 60 points zigzagging over 800,000 px. Each chord's box
     // covers thousands of buckets and each search box more buckets than the run has primitives.
     SliceGeom geom;
+    std::vector<EdgePrim> prims;
     for (int i = 0; i < 60; ++i) {
         const Vec2 a{float(i) * 13000.0f, i % 2 ? 800000.0f : 0.0f};
         const Vec2 b{float(i + 1) * 13000.0f, i % 2 ? 0.0f : 800000.0f};
-        geom.primitives.push_back(segment(a, b, 1024));
+        prims.push_back(segment(a, b, 1024));
     }
     // Short ones near the turns, so that lists are not all empty.
     for (int i = 0; i < 30; ++i)
-        geom.primitives.push_back(segment({float(i) * 13000.0f + 5, 5}, {float(i) * 13000.0f + 25, 5}, 1024));
-    geom.primitiveCount = int32_t(geom.primitives.size());
+        prims.push_back(segment({float(i) * 13000.0f + 5, 5}, {float(i) * 13000.0f + 25, 5}, 1024));
+    geom.built().assign(std::move(prims));
     geom.layoutBands(kRi, kRo);
     expectListsOfAWholeUnitSearch(geom);
     int32_t listed = 0;
-    for (int32_t c : geom.neighbourCount) listed += c;
+    for (int32_t c : geom.layout().neighbourCount()) listed += c;
     EXPECT_GT(listed, 0);
 }
 
@@ -233,24 +236,22 @@ TEST(LayoutBands, InstancesCarryTheFinalQuadBoxes) {
     EdgePrim p = segment({10, 20}, {10, 120}, 3);  // upwards: the inside is to the left (-x)
     p.reachInside = 50;
     p.mitreStart = 1;
-    geom.primitives.push_back(p);
     EdgePrim arc = segment({0, 0}, {3, 4}, 3);
     arc.isArc = true;
     arc.bulge = 0.5f;
     arc.reachInside = 1;
     arc.prev = arc.next = arc.ringFirst = 1;
-    geom.primitives.push_back(arc);
-    geom.primitiveCount = 2;
+    geom.built().assign({p, arc});
     geom.layoutBands(kRi, kRo);
-    ASSERT_EQ(geom.bandInstances.size(), 2u * kBandInstanceFloats);
+    ASSERT_EQ(geom.layout().bandInstances().size(), 2u * kBandInstanceFloats);
 
     // Segment: x0 = -(1.5 + ro), x1 = 100 + 1.5, y0 = -(ro + 1.5), y1 = ri + 1.5, bulge 0.
     const float seg[12] = {10, 20, 10, 120, 0, 3, 0, kRi + 1.5f, 1.5f + kRo, 1.5f, kRo + 1.5f, 0};
     // Arc: l = 5, bulge 0.5: iIdx.w = y1 - bulge = 1 + 1.5; iExt.z = -y0 - bulge = ro + 1.5.
     const float arcExpected[12] = {0, 0, 3, 4, 1, 3, 0.5f, 2.5f, 1.5f + kRo, 1.5f + kRo, kRo + 1.5f, 0};
     for (int i = 0; i < 12; ++i) {
-        EXPECT_NEAR(geom.bandInstances[size_t(i)], seg[i], 1e-4f) << "float " << i;
-        EXPECT_NEAR(geom.bandInstances[12 + size_t(i)], arcExpected[i], 1e-4f) << "float " << i;
+        EXPECT_NEAR(geom.layout().bandInstances()[size_t(i)], seg[i], 1e-4f) << "float " << i;
+        EXPECT_NEAR(geom.layout().bandInstances()[12 + size_t(i)], arcExpected[i], 1e-4f) << "float " << i;
     }
 }
 
@@ -258,22 +259,22 @@ TEST(LayoutBands, LayoutResetsTheGridBookkeepingOfThePreviousOne) {
     SliceGeom geom;
     test::appendComb(geom, 4, 33, 0, 0);
     geom.layoutBands(kRi, kRo);
-    ASSERT_EQ(geom.gridUnits, 1);
-    EXPECT_GT(geom.gridCells, 0);
-    EXPECT_GT(geom.gridRecords[4 * 8 + 2], 0.0f);
+    ASSERT_EQ(geom.layout().gridUnits(), 1);
+    EXPECT_GT(geom.layout().gridCells(), 0);
+    EXPECT_GT(geom.layout().gridRecords()[4 * 8 + 2], 0.0f);
     // Laid out again, the tables start empty and hold the one grid only once.
-    const size_t cells = geom.cellTable.size();
+    const size_t cells = geom.layout().cellTable().size();
     geom.layoutBands(kRi, kRo);
-    EXPECT_EQ(geom.gridUnits, 1);
-    EXPECT_EQ(geom.cellTable.size(), cells);
+    EXPECT_EQ(geom.layout().gridUnits(), 1);
+    EXPECT_EQ(geom.layout().cellTable().size(), cells);
     // Without primitives nothing is left of it.
-    geom.primitives.clear();
+    geom.built().assign({});
     geom.layoutBands(kRi, kRo);
-    EXPECT_EQ(geom.gridUnits, 0);
-    EXPECT_EQ(geom.gridCells, 0);
-    EXPECT_TRUE(geom.cellTable.empty());
-    EXPECT_TRUE(geom.listTable.empty());
-    for (float v : geom.gridRecords) EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(geom.layout().gridUnits(), 0);
+    EXPECT_EQ(geom.layout().gridCells(), 0);
+    EXPECT_TRUE(geom.layout().cellTable().empty());
+    EXPECT_TRUE(geom.layout().listTable().empty());
+    for (float v : geom.layout().gridRecords()) EXPECT_EQ(v, 0.0f);
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ TEST(LayoutFit, BuiltRectangleCarriesTheFitIntoItsTexels) {
     GeomRequest req = test::requestFor(200, 100);
     auto set = test::rectSet({{20, 20, 100, 50}}, 200, 100);
     geom.build(req, set.get());
-    ASSERT_EQ(geom.primitives.size(), 4u);
+    ASSERT_EQ(geom.built().primitives().size(), 4u);
     geom.layoutBands(quantiseReach(req.reachIn), quantiseReach(req.reachOut));
 
     struct Case {

@@ -60,19 +60,22 @@ EdgePrim segment(Vec2 a, Vec2 b, int32_t unit) {
 }
 
 void appendComb(SliceGeom& geom, int32_t unit, int teeth, float x0, float y0) {
+    std::vector<EdgePrim> prims = geom.built().primitives();
+    std::vector<std::vector<float>> rings = geom.built().ringSideLengths();
+    std::vector<int32_t> ringOf = geom.built().primitiveRing();
     auto add = [&](EdgePrim p) {
-        const int32_t k = int32_t(geom.primitives.size());
+        const int32_t k = int32_t(prims.size());
         p.prev = p.next = p.ringFirst = k;
-        geom.primitives.push_back(p);
-        geom.primitiveRing.push_back(int32_t(geom.ringSideLengths.size()));
-        geom.ringSideLengths.push_back({p.len});
+        prims.push_back(p);
+        ringOf.push_back(int32_t(rings.size()));
+        rings.push_back({p.len});
     };
     add(segment({x0, y0}, {x0 + 100.0f * float(teeth), y0}, unit));
     for (int k = 0; k < teeth; ++k) {
         const float x = x0 + 10.0f + 100.0f * float(k);
         add(segment({x, y0 + 5.0f}, {x + 10.0f, y0 + 5.0f}, unit));
     }
-    geom.primitiveCount = int32_t(geom.primitives.size());
+    geom.built().assign(std::move(prims), std::move(rings), std::move(ringOf));
 }
 
 }  // namespace fx::test

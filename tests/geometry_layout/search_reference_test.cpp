@@ -35,18 +35,20 @@ Box chordBoxOf(const EdgePrim& p) {
 // primitives of the run. A run with a primitive of more than 32 candidates that got a grid must
 // have empty lists; every other run the 32 nearest. Answers the number of runs that got a grid.
 int expectCandidatesOfEveryPair(const SliceGeom& g, float ri, float ro) {
-    const int32_t n = int32_t(g.primitives.size());
+    const std::vector<EdgePrim>& edges = g.built().primitives();
+    const std::vector<UnitInfo>& units = g.built().units();
+    const int32_t n = int32_t(edges.size());
     int grids = 0, mismatches = 0;
     std::vector<std::pair<float, int32_t>> found;
     for (int32_t first = 0; first < n;) {
-        const int32_t unit = g.primitives[size_t(first)].unit;
+        const int32_t unit = edges[size_t(first)].unit;
         int32_t last = first;
-        while (last < n && g.primitives[size_t(last)].unit == unit) ++last;
+        while (last < n && edges[size_t(last)].unit == unit) ++last;
         std::vector<std::vector<int32_t>> lists(size_t(last - first));
         bool complex = false;
         for (int32_t s = first; s < last; ++s) {
-            const EdgePrim& ps = g.primitives[size_t(s)];
-            const UnitInfo* u = (ps.unit >= 0 && size_t(ps.unit) < g.units.size()) ? &g.units[size_t(ps.unit)] : nullptr;
+            const EdgePrim& ps = edges[size_t(s)];
+            const UnitInfo* u = (ps.unit >= 0 && size_t(ps.unit) < units.size()) ? &units[size_t(ps.unit)] : nullptr;
             const BandReach reach = bandReach(ps, u, ri, ro);
             const float R = candidateRadius(ps, reach, ro);
             const float grow = ps.bulge + R + 64.0f;
@@ -55,24 +57,24 @@ int expectCandidatesOfEveryPair(const SliceGeom& g, float ri, float ro) {
             found.clear();
             for (int32_t w = first; w < last; ++w) {
                 if (w == s) continue;
-                const Box b = chordBoxOf(g.primitives[size_t(w)]);
+                const Box b = chordBoxOf(edges[size_t(w)]);
                 if (!(b.minX <= search.maxX && search.minX <= b.maxX && b.minY <= search.maxY && search.minY <= b.maxY))
                     continue;
-                const float gap = chordGap(ps, g.primitives[size_t(w)]);
+                const float gap = chordGap(ps, edges[size_t(w)]);
                 if (gap <= R) found.push_back({gap, w});
             }
             std::sort(found.begin(), found.end());
             if (found.size() > 32) complex = true;
             for (size_t k = 0; k < found.size() && k < 32; ++k) lists[size_t(s - first)].push_back(found[k].second);
         }
-        const bool gridded = unit >= 0 && unit < kMaxGridUnits && g.gridRecords[size_t(unit) * kUnitGridFloats + 2] > 0.0f;
+        const bool gridded = unit >= 0 && unit < kMaxGridUnits &&
+                             g.layout().gridRecords()[size_t(unit) * kUnitGridFloats + 2] > 0.0f;
         EXPECT_TRUE(complex || !gridded) << "unit " << unit << " got a grid without being complex";
         if (gridded) ++grids;
         for (int32_t s = first; s < last && mismatches < 5; ++s) {
             const std::vector<int32_t> want = gridded ? std::vector<int32_t>{} : lists[size_t(s - first)];
-            const std::vector<int32_t> got(g.neighbours.begin() + std::ptrdiff_t(size_t(s) * kMaxNeighbours),
-                                           g.neighbours.begin() + std::ptrdiff_t(size_t(s) * kMaxNeighbours) +
-                                               g.neighbourCount[size_t(s)]);
+            const auto listBegin = g.layout().neighbours().begin() + std::ptrdiff_t(size_t(s) * kMaxNeighbours);
+            const std::vector<int32_t> got(listBegin, listBegin + g.layout().neighbourCount()[size_t(s)]);
             if (got != want) {
                 ++mismatches;
                 ADD_FAILURE() << "primitive " << s << " of unit " << unit << ": " << got.size() << " neighbours, want "
@@ -186,7 +188,7 @@ PlainGrid plainGrid(const std::vector<CellPrim>& prims, const GridShape& sh, int
 std::vector<CellPrim> cellPrimsOf(const SliceGeom& g, int32_t first, int32_t last) {
     std::vector<CellPrim> prims;
     for (int32_t i = first; i < last; ++i) {
-        const EdgePrim& e = g.primitives[size_t(i)];
+        const EdgePrim& e = g.built().primitives()[size_t(i)];
         const float l = std::max(length(e.b - e.a), 1e-4f);
         CellPrim c{};
         c.a[0] = e.a.x, c.a[1] = e.a.y, c.b[0] = e.b.x, c.b[1] = e.b.y;
@@ -210,12 +212,14 @@ bool sameBits(const std::vector<float>& x, const std::vector<float>& y) {
 // Builds the grid of the run first .. last - 1 of g (quads as the layout makes them for ri, ro)
 // with the given threads and compares it with the plain one. Answers the cells compared.
 int64_t expectGridOfPlainSearch(const SliceGeom& g, int32_t first, int32_t last, float ri, float ro, int32_t threads) {
+    const std::vector<EdgePrim>& edges = g.built().primitives();
+    const std::vector<UnitInfo>& units = g.built().units();
     const std::vector<CellPrim> prims = cellPrimsOf(g, first, last);
     std::vector<QuadBox> quads;
     float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
     for (int32_t i = first; i < last; ++i) {
-        const EdgePrim& p = g.primitives[size_t(i)];
-        const UnitInfo* u = (p.unit >= 0 && size_t(p.unit) < g.units.size()) ? &g.units[size_t(p.unit)] : nullptr;
+        const EdgePrim& p = edges[size_t(i)];
+        const UnitInfo* u = (p.unit >= 0 && size_t(p.unit) < units.size()) ? &units[size_t(p.unit)] : nullptr;
         quads.push_back(quadBoxOf(p, bandReach(p, u, ri, ro), ro));
         const CellPrim& c = prims[size_t(i - first)];
         for (float x : {quads.back().x0, quads.back().x1}) {
@@ -278,7 +282,8 @@ void appendRaggedRing(SliceGeom& g, int n, int32_t unit, float cx, float cy) {
         seed = seed * 1664525u + 1013904223u;
         return float(seed >> 8) / float(1 << 24);
     };
-    const int32_t base = int32_t(g.primitives.size());
+    std::vector<EdgePrim> prims = g.built().primitives();
+    const int32_t base = int32_t(prims.size());
     for (int i = 0; i < n; ++i) {
         EdgePrim p = test::segment(pts[size_t(i)], pts[size_t((i + 1) % n)], unit);
         p.reachInside = 5 + rnd() * 40;
@@ -287,9 +292,9 @@ void appendRaggedRing(SliceGeom& g, int n, int32_t unit, float cx, float cy) {
         p.prev = base + (i + n - 1) % n;
         p.next = base + (i + 1) % n;
         p.ringFirst = base;
-        g.primitives.push_back(p);
+        prims.push_back(p);
     }
-    g.primitiveCount = int32_t(g.primitives.size());
+    g.built().assign(std::move(prims), g.built().ringSideLengths(), g.built().primitiveRing());
 }
 
 constexpr float kRi = 11.641532f;  // quantiseReach(10)
@@ -326,7 +331,7 @@ TEST(SearchReference, CandidatesOnLatticesRingsAndTheLimits) {
     for (Case& c : cases) {
         for (const auto& [ri, ro] : {std::pair{kRi, kRo}, std::pair{kWideRi, kWideRo}}) {
             SCOPED_TRACE(c.name + " ri " + std::to_string(ri));
-            c.geom.gridThreads = 2;
+            c.geom.setGridThreads(2);
             c.geom.layoutBands(ri, ro);
             const int grids = expectCandidatesOfEveryPair(c.geom, ri, ro);
             EXPECT_GE(grids, c.gridsAtLeast);
@@ -364,7 +369,7 @@ TEST(SearchReference, CandidatesOfTheRealFiles) {
 TEST(SearchReference, CellGridsOnLatticesRingsAndTheLimit) {
     SliceGeom lattice = built(joined(1920, 1080, 6), test::latticeSet(16, 10, 24, 4, 20, 20, 1920, 1080).get());
     SliceGeom limit = built(joined(1920, 1080, 6), test::latticeSet(26, 26, 36, 4, 20, 20, 1920, 1080).get());
-    ASSERT_EQ(limit.primitives.size(), 8124u);
+    ASSERT_EQ(limit.built().primitives().size(), 8124u);
     SliceGeom ring;
     appendRaggedRing(ring, 3000, 0, 960, 540);
     SliceGeom small = built(joined(400, 300, 0), test::latticeSet(4, 3, 14, 3, 20, 20, 400, 300).get());
@@ -374,8 +379,10 @@ TEST(SearchReference, CellGridsOnLatticesRingsAndTheLimit) {
     for (int k = 0; k < 3; ++k) {
         appendRaggedRing(broken[k], 400, 0, 500, 500);
         const size_t every = k == 0 ? 2 : k == 1 ? 5 : 37;
-        for (size_t i = 0; i < broken[k].primitives.size(); i += every)
-            broken[k].primitives[i].bulge = std::numeric_limits<float>::quiet_NaN();
+        std::vector<EdgePrim> prims = broken[k].built().primitives();
+        for (size_t i = 0; i < prims.size(); i += every) prims[i].bulge = std::numeric_limits<float>::quiet_NaN();
+        broken[k].built().assign(std::move(prims), broken[k].built().ringSideLengths(),
+                                 broken[k].built().primitiveRing());
     }
 
     struct Case {
@@ -398,7 +405,8 @@ TEST(SearchReference, CellGridsOnLatticesRingsAndTheLimit) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_GT(expectGridOfPlainSearch(*c.geom, 0, int32_t(c.geom->primitives.size()), c.ri, c.ro, c.threads), 0);
+        const int32_t n = int32_t(c.geom->built().primitives().size());
+        EXPECT_GT(expectGridOfPlainSearch(*c.geom, 0, n, c.ri, c.ro, c.threads), 0);
     }
 }
 
@@ -417,9 +425,10 @@ TEST(SearchReference, CellGridsOfTheRealFiles) {
             const SliceGeom g = built(r, &set);
             // The three largest units of the file.
             std::vector<std::pair<int32_t, int32_t>> runs;
-            for (int32_t first = 0; first < int32_t(g.primitives.size());) {
+            for (int32_t first = 0; first < int32_t(g.built().primitives().size());) {
                 int32_t last = first;
-                while (last < int32_t(g.primitives.size()) && g.primitives[size_t(last)].unit == g.primitives[size_t(first)].unit) ++last;
+                const std::vector<EdgePrim>& edges = g.built().primitives();
+                while (last < int32_t(edges.size()) && edges[size_t(last)].unit == edges[size_t(first)].unit) ++last;
                 runs.push_back({first, last});
                 first = last;
             }
@@ -436,19 +445,19 @@ TEST(SearchReference, AKeptLayoutGivesWhatAFreshOneGives) {
     // alternating reaches on one object give what a fresh object gives for each.
     auto set = test::latticeSet(16, 10, 24, 4, 20, 20, 1920, 1080);
     SliceGeom kept = built(joined(1920, 1080, 6), set.get());
-    kept.gridThreads = 2;
+    kept.setGridThreads(2);
     for (int round = 0; round < 3; ++round) {
         for (const auto& [ri, ro] : {std::pair{kWideRi, kWideRo}, std::pair{kRi, kRo}}) {
             SliceGeom fresh = built(joined(1920, 1080, 6), set.get());
-            fresh.gridThreads = 2;
+            fresh.setGridThreads(2);
             fresh.layoutBands(ri, ro);
             kept.layoutBands(ri, ro);
             SCOPED_TRACE("round " + std::to_string(round) + " ri " + std::to_string(ri));
-            EXPECT_TRUE(sameBits(kept.cellTable, fresh.cellTable));
-            EXPECT_TRUE(sameBits(kept.listTable, fresh.listTable));
-            EXPECT_TRUE(sameBits(kept.bandInstances, fresh.bandInstances));
-            EXPECT_EQ(kept.neighbours, fresh.neighbours);
-            EXPECT_EQ(kept.gridRecords, fresh.gridRecords);
+            EXPECT_TRUE(sameBits(kept.layout().cellTable(), fresh.layout().cellTable()));
+            EXPECT_TRUE(sameBits(kept.layout().listTable(), fresh.layout().listTable()));
+            EXPECT_TRUE(sameBits(kept.layout().bandInstances(), fresh.layout().bandInstances()));
+            EXPECT_EQ(kept.layout().neighbours(), fresh.layout().neighbours());
+            EXPECT_EQ(kept.layout().gridRecords(), fresh.layout().gridRecords());
         }
     }
 }

@@ -6,6 +6,7 @@
 
 #include "ffgl/gl_table.h"
 #include "geometry/edge_texels.h"
+#include "geometry/geom_gpu.h"
 #include "geometry/pattern_fit.h"
 #include "tests/geometry_layout/layout_scenes.h"
 #include "tests/support/gl_context.h"
@@ -41,7 +42,12 @@ protected:
     // Fills the whole edge texture with kSentinel, so that rows left alone show.
     void paintSentinel() {
         std::vector<float> all(size_t(kEdgeTexFloats), kSentinel);
-        geom.edgeTex.update(all.data(), GL_RGBA, GL_FLOAT);
+        const GlTexture& edge = geom.gpu()->edgeTex();
+        gl.bindTexture(GL_TEXTURE_2D, edge.id);
+        gl.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, edge.width, edge.height, GL_RGBA, GL_FLOAT, all.data());
+        gl.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl.bindTexture(GL_TEXTURE_2D, 0);
     }
     void layoutAndWrite(const GeomRequest& req) {
         geom.layoutBands(quantiseReach(req.reachIn), quantiseReach(req.reachOut));
@@ -52,10 +58,10 @@ protected:
 
 TEST_F(TextureTest, EdgeTextureUploadsOnlyTheRowsThatHoldPrimitives) {
     geom.initGL();
-    ASSERT_NE(geom.edgeTex.id, 0u);
-    EXPECT_EQ(geom.edgeTex.width, 256);
-    EXPECT_EQ(geom.edgeTex.height, 512);
-    EXPECT_EQ(geom.edgeTex.internalFormat, GL_RGBA32F);
+    ASSERT_NE(geom.gpu()->edgeTex().id, 0u);
+    EXPECT_EQ(geom.gpu()->edgeTex().width, 256);
+    EXPECT_EQ(geom.gpu()->edgeTex().height, 512);
+    EXPECT_EQ(geom.gpu()->edgeTex().internalFormat, GL_RGBA32F);
     const GeomRequest req = test::requestFor(4000, 100);
 
     struct Case {
@@ -65,13 +71,11 @@ TEST_F(TextureTest, EdgeTextureUploadsOnlyTheRowsThatHoldPrimitives) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.teeth);
         geom.build(req, nullptr);  // resets the lists
-        geom.primitives.clear();
-        geom.primitiveRing.clear();
-        geom.ringSideLengths.clear();
+        geom.built().assign({});
         if (c.teeth >= 0) test::appendComb(geom, 0, c.teeth, 0, 0);
         paintSentinel();
         layoutAndWrite(req);
-        const std::vector<float> t = readTexture(geom.edgeTex, GL_RGBA, 4);
+        const std::vector<float> t = readTexture(geom.gpu()->edgeTex(), GL_RGBA, 4);
         const size_t rowFloats = 256 * 4;
         for (int row = 0; row < 4; ++row) {
             const bool written = row < c.rowsWritten;
@@ -99,13 +103,13 @@ TEST_F(TextureTest, EightThousandOneHundredNinetyTwoPrimitivesFillAllRows) {
     const GeomRequest req = test::requestFor(1280, 1280);
     auto set = test::octagonSet(1024, 1280, 1280);
     geom.build(req, set.get());
-    ASSERT_EQ(geom.primitives.size(), 8192u);
+    ASSERT_EQ(geom.built().primitives().size(), 8192u);
     paintSentinel();
     layoutAndWrite(req);
-    const std::vector<float> t = readTexture(geom.edgeTex, GL_RGBA, 4);
+    const std::vector<float> t = readTexture(geom.gpu()->edgeTex(), GL_RGBA, 4);
     for (size_t i = 0; i < t.size(); ++i) ASSERT_NE(t[i], kSentinel) << "float " << i;
     // The last primitive: row 511, column 240.
-    const EdgePrim& last = geom.primitives[8191];
+    const EdgePrim& last = geom.built().primitives()[8191];
     const float* t0 = &t[(511 * 256 + 240) * 4];
     expectTexel(t0, last.a.x, last.a.y, last.b.x, last.b.y, "primitive 8191, texel 0");
     EXPECT_FLOAT_EQ(edgeTexel(t, 8191, 2)[0], 8190.0f) << "prev";
@@ -120,9 +124,9 @@ TEST_F(TextureTest, EdgeTexelsOfARectangleSide) {
     const GeomRequest req = test::requestFor(200, 100);
     auto set = test::rectSet({{20, 50, 100, 20}}, 200, 100);
     geom.build(req, set.get());
-    ASSERT_EQ(geom.primitives.size(), 4u);
+    ASSERT_EQ(geom.built().primitives().size(), 4u);
     layoutAndWrite(req);
-    const std::vector<float> t = readTexture(geom.edgeTex, GL_RGBA, 4);
+    const std::vector<float> t = readTexture(geom.gpu()->edgeTex(), GL_RGBA, 4);
     expectTexel(edgeTexel(t, 0, 0), 20, 30, 120, 30, "a, b");
     expectTexel(edgeTexel(t, 0, 1), 0, 100, 0, 3, "s0, len, count at start, count");
     expectTexel(edgeTexel(t, 0, 2), 3, 1, 3, 3, "prev, next, flags (convex both), 3 neighbours");
@@ -140,21 +144,18 @@ TEST_F(TextureTest, GridRecordsCellsAndListsAndTheShrinkBackToOneRow) {
     geom.initGL();
     // Unit 5: one segment whose (given) quad spans 38 x 28 px, so with the 1 px margin the grid is
     // 40 x 30 cells of 1 px at origin (4, 9), placed after 1000 cells of earlier grids.
-    geom.primitives = {test::segment({10, 20}, {20, 20}, 5)};
-    geom.primitiveCount = 1;
-    geom.neighbours.assign(kMaxNeighbours, -1);
-    geom.neighbourCount.assign(1, 0);
-    geom.cellTable.assign(2000, 0.0f);
+    geom.built().assign({test::segment({10, 20}, {20, 20}, 5)});
+    geom.layout().takeCellsForTest(1000, 0.0f);
     std::vector<QuadBox> boxes = {{-5, 33, -10, 18}};
     ASSERT_TRUE(geom.gridUnit(0, 1, boxes));
-    EXPECT_EQ(geom.gridUnits, 1);
-    EXPECT_EQ(geom.gridCells, 1200);
+    EXPECT_EQ(geom.layout().gridUnits(), 1);
+    EXPECT_EQ(geom.layout().gridCells(), 1200);
     geom.uploadGrid();
 
-    ASSERT_NE(geom.gridTex.id, 0u);
-    EXPECT_EQ(geom.gridTex.width, 256);
-    EXPECT_EQ(geom.gridTex.height, 8);
-    const std::vector<float> grid = readTexture(geom.gridTex, GL_RGBA, 4);
+    ASSERT_NE(geom.gpu()->gridTex().id, 0u);
+    EXPECT_EQ(geom.gpu()->gridTex().width, 256);
+    EXPECT_EQ(geom.gpu()->gridTex().height, 8);
+    const std::vector<float> grid = readTexture(geom.gpu()->gridTex(), GL_RGBA, 4);
     for (size_t i = 0; i < grid.size(); ++i) {
         if (i / 4 == 10 || i / 4 == 11) continue;
         ASSERT_EQ(grid[i], 0.0f) << "texel " << i / 4;
@@ -163,47 +164,47 @@ TEST_F(TextureTest, GridRecordsCellsAndListsAndTheShrinkBackToOneRow) {
     expectTexel(&grid[44], 30, 1000, 0, 0, "rows, first cell");
 
     // 2200 cells: two rows of the 2048-wide cell texture; 1200 entries: one row of the list.
-    EXPECT_EQ(geom.cellTex.width, 2048);
-    EXPECT_EQ(geom.cellTex.height, 2);
-    EXPECT_EQ(geom.cellTex.internalFormat, GL_RG32F);
-    EXPECT_EQ(geom.listTex.height, 1);
-    EXPECT_EQ(geom.listTex.internalFormat, GL_R32F);
-    const std::vector<float> cells = readTexture(geom.cellTex, GL_RG, 2);
+    EXPECT_EQ(geom.gpu()->cellTex().width, 2048);
+    EXPECT_EQ(geom.gpu()->cellTex().height, 2);
+    EXPECT_EQ(geom.gpu()->cellTex().internalFormat, GL_RG32F);
+    EXPECT_EQ(geom.gpu()->listTex().height, 1);
+    EXPECT_EQ(geom.gpu()->listTex().internalFormat, GL_R32F);
+    const std::vector<float> cells = readTexture(geom.gpu()->cellTex(), GL_RG, 2);
     EXPECT_EQ(cells[2 * 1000], 0.0f);
     EXPECT_EQ(cells[2 * 1000 + 1], 1.0f);
     EXPECT_EQ(cells[2 * 2199], 1199.0f) << "cell 2199 is row 1, column 151";
     EXPECT_EQ(cells[2 * 2199 + 1], 1.0f);
     EXPECT_EQ(cells[2 * 2200 + 1], 0.0f) << "beyond the table: zeros";
-    const std::vector<float> list = readTexture(geom.listTex, GL_RED, 1);
+    const std::vector<float> list = readTexture(geom.gpu()->listTex(), GL_RED, 1);
     EXPECT_EQ(list[1199], 0.0f);
 
     // The next layout has no grid: the textures are made once more, empty and one row high...
-    geom.primitives = {test::segment({10, 20}, {20, 20}, 5)};
+    geom.built().assign({test::segment({10, 20}, {20, 20}, 5)});
     geom.layoutBands(2.44f, 2.44f);
-    ASSERT_EQ(geom.gridUnits, 0);
+    ASSERT_EQ(geom.layout().gridUnits(), 0);
     geom.uploadGrid();
-    for (float v : readTexture(geom.gridTex, GL_RGBA, 4)) ASSERT_EQ(v, 0.0f);
-    EXPECT_EQ(geom.cellTex.height, 1);
-    EXPECT_EQ(geom.listTex.height, 1);
-    for (float v : readTexture(geom.cellTex, GL_RG, 2)) ASSERT_EQ(v, 0.0f);
+    for (float v : readTexture(geom.gpu()->gridTex(), GL_RGBA, 4)) ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(geom.gpu()->cellTex().height, 1);
+    EXPECT_EQ(geom.gpu()->listTex().height, 1);
+    for (float v : readTexture(geom.gpu()->cellTex(), GL_RG, 2)) ASSERT_EQ(v, 0.0f);
     // ...and after that they are left alone while no unit has a grid.
-    const uint32_t ids[3] = {geom.gridTex.id, geom.cellTex.id, geom.listTex.id};
+    const uint32_t ids[3] = {geom.gpu()->gridTex().id, geom.gpu()->cellTex().id, geom.gpu()->listTex().id};
     geom.uploadGrid();
-    EXPECT_EQ(geom.gridTex.id, ids[0]);
-    EXPECT_EQ(geom.cellTex.id, ids[1]);
-    EXPECT_EQ(geom.listTex.id, ids[2]);
+    EXPECT_EQ(geom.gpu()->gridTex().id, ids[0]);
+    EXPECT_EQ(geom.gpu()->cellTex().id, ids[1]);
+    EXPECT_EQ(geom.gpu()->listTex().id, ids[2]);
     EXPECT_EQ(gl.isTexture(ids[0]), GL_TRUE);
 }
 
 TEST_F(TextureTest, FirstGridUploadCreatesTheTexturesEvenWithoutGrids) {
     geom.initGL();
     geom.layoutBands(2.44f, 2.44f);
-    EXPECT_EQ(geom.gridTex.id, 0u);
+    EXPECT_EQ(geom.gpu()->gridTex().id, 0u);
     geom.uploadGrid();
-    EXPECT_NE(geom.gridTex.id, 0u);
-    EXPECT_NE(geom.cellTex.id, 0u);
-    EXPECT_NE(geom.listTex.id, 0u);
-    EXPECT_EQ(geom.cellTex.height, 1);
+    EXPECT_NE(geom.gpu()->gridTex().id, 0u);
+    EXPECT_NE(geom.gpu()->cellTex().id, 0u);
+    EXPECT_NE(geom.gpu()->listTex().id, 0u);
+    EXPECT_EQ(geom.gpu()->cellTex().height, 1);
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ void BandScene::draw(bool additive, float clear) {
         gl.blendEquation(GL_FUNC_ADD);
         gl.blendFunc(GL_ONE, GL_ONE);
     }
-    geom.drawBands(program_, 0);
+    const int32_t viewport[4] = {0, 0, width_, height_};  // as target.bind() set it
+    geom.drawBands(program_, 0, viewport);
     gl.disable(GL_BLEND);
     gl.useProgram(0);
     pixels_ = target.read();

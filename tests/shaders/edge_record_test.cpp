@@ -49,7 +49,7 @@ TEST_F(EdgeRecord, RectangleSidesCornerWedgesAndSeam) {
     r.gridRows = 1;
     r.gridGap = 20.0f;
     scene.update(r);
-    ASSERT_EQ(scene.geom.primitiveCount, 4);
+    ASSERT_EQ(scene.geom.primitiveCount(), 4);
     scene.draw(false, kNotDrawn);
 
     const RecordCase cases[] = {
@@ -87,7 +87,7 @@ TEST_F(EdgeRecord, RoundedCornerArcAndTheSegmentBeyondIt) {
     r.gridGap = 20.0f;
     r.cornerRadius = 10.0f;
     scene.update(r);
-    ASSERT_EQ(scene.geom.primitiveCount, 12);
+    ASSERT_EQ(scene.geom.primitiveCount(), 12);
     scene.draw(false, kNotDrawn);
 
     const float halfArc = 10.0f * kPi / 4.0f;
@@ -130,9 +130,9 @@ TEST_F(EdgeRecord, InsideAComplexUnit) {
     r.reachIn = 60.0f;
     r.reachOut = 40.0f;
     scene.update(r, sliceSet(240, 240, {star}));
-    const auto& prims = scene.geom.primitives;
-    ASSERT_EQ(scene.geom.primitiveCount, 60);
-    ASSERT_EQ(scene.geom.gridUnits, 1) << "the star should be a complex unit with a cell grid";
+    const auto& prims = scene.geom.built().primitives();
+    ASSERT_EQ(scene.geom.primitiveCount(), 60);
+    ASSERT_EQ(scene.geom.layout().gridUnits(), 1) << "the star should be a complex unit with a cell grid";
     scene.draw(false, kNotDrawn);
 
     // Pattern numbers from the fit, on the CPU.

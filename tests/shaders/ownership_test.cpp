@@ -64,7 +64,7 @@ const OwnershipScene kScenes[] = {
          return r;
      },
      [] { return SliceSetHandle(); },
-     [](const SliceGeom& g) { EXPECT_EQ(g.primitiveCount, 4); }},
+     [](const SliceGeom& g) { EXPECT_EQ(g.primitiveCount(), 4); }},
     {"rounded rectangle",
      [] {
          GeomRequest r = bandRequest(kModeGrid, 240, 140);
@@ -74,7 +74,7 @@ const OwnershipScene kScenes[] = {
          return r;
      },
      [] { return SliceSetHandle(); },
-     [](const SliceGeom& g) { EXPECT_EQ(g.primitiveCount, 12); }},
+     [](const SliceGeom& g) { EXPECT_EQ(g.primitiveCount(), 12); }},
     {"unit with a hole",
      [] {
          GeomRequest r = bandRequest(kModeAdvancedOutput, 240, 240);
@@ -86,8 +86,8 @@ const OwnershipScene kScenes[] = {
                                     rect(160, 80, 200, 160)});
      },
      [](const SliceGeom& g) {
-         EXPECT_EQ(g.units.size(), 1u);
-         EXPECT_EQ(g.ringSideLengths.size(), 2u) << "outer contour and hole";
+         EXPECT_EQ(g.built().units().size(), 1u);
+         EXPECT_EQ(g.built().ringSideLengths().size(), 2u) << "outer contour and hole";
      }},
     {"joined unit with a cell grid",
      [] {
@@ -99,8 +99,8 @@ const OwnershipScene kScenes[] = {
      },
      [] { return sliceSet(320, 240, {starPolygon(120, 120, 90, 80, 60), starPolygon(200, 120, 90, 80, 60)}); },
      [](const SliceGeom& g) {
-         EXPECT_EQ(g.units.size(), 1u);
-         EXPECT_EQ(g.gridUnits, 1);
+         EXPECT_EQ(g.built().units().size(), 1u);
+         EXPECT_EQ(g.layout().gridUnits(), 1);
      }},
     {"grid of many cells",
      [] {
@@ -115,7 +115,7 @@ const OwnershipScene kScenes[] = {
          return r;
      },
      [] { return SliceSetHandle(); },
-     [](const SliceGeom& g) { EXPECT_EQ(g.primitiveCount, 96 * 12); }},
+     [](const SliceGeom& g) { EXPECT_EQ(g.primitiveCount(), 96 * 12); }},
 };
 
 class Ownership : public ::testing::TestWithParam<int> {};
@@ -142,7 +142,7 @@ TEST_P(Ownership, EveryPixelIsDrawnAtMostOnceAndTheOutlineExactlyOnce) {
     EXPECT_GT(drawn, 0);
     // Pixels whose centre lies within 1.5 px of the outline, on either side, are inside some band.
     const float near = 1.5f;
-    for (const EdgePrim& e : scene.geom.primitives) {
+    for (const EdgePrim& e : scene.geom.built().primitives()) {
         const int x0 = std::max(0, int(std::floor(std::min(e.a.x, e.b.x) - e.bulge - near - 1)));
         const int x1 = std::min(w - 1, int(std::ceil(std::max(e.a.x, e.b.x) + e.bulge + near + 1)));
         const int y0 = std::max(0, int(std::floor(std::min(e.a.y, e.b.y) - e.bulge - near - 1)));

@@ -36,7 +36,7 @@ TEST(PatternFrame, ShapesAndDashesOfARectanglesSides) {
     r.gridGap = 20.0f;
     r.period = 40.0f;
     scene.update(r);
-    ASSERT_EQ(scene.geom.primitiveCount, 4);
+    ASSERT_EQ(scene.geom.primitiveCount(), 4);
     scene.draw(false, kNotDrawn);
 
     const float bottomPeriod = 100.0f / 3.0f;

@@ -1,22 +1,28 @@
-// SliceGeom::fillEdgeTexels: the pattern fit and the edge texture data (layout in edge_texels.h).
-#include "geometry/edge_texels.h"
+// EdgeTexelFill: the pattern fit and the edge texture data (layout in edge_texels.h).
+#include "geometry/edge_texel_fill.h"
 
 #include <algorithm>
 #include <cstring>
 
+#include "geometry/edge_texels.h"
 #include "geometry/pattern_fit.h"
-#include "geometry/slice_geom.h"
 
 namespace fx {
 
-int32_t SliceGeom::fillEdgeTexels(const GeomRequest& request, std::vector<float>& texels) {
+int32_t EdgeTexelFill::fill(const GeomRequest& request, const GeomBuild& build, const BandLayout& layout,
+                            std::vector<float>& texels) {
+    const std::vector<EdgePrim>& primitives = build.primitives();
+    const std::vector<int32_t>& primitiveRing = build.primitiveRing();
+    const std::vector<std::vector<float>>& ringSideLengths = build.ringSideLengths();
+    const std::vector<int32_t>& neighbours = layout.neighbours();
+    const std::vector<int32_t>& neighbourCount = layout.neighbourCount();
     texels.assign(size_t(kEdgeTexFloats), 0.0f);
     const int32_t n = std::min<int32_t>(int32_t(primitives.size()), kMaxPrimitives);
 
-    std::vector<float>& len = edgeScratch.len;
-    std::vector<int32_t>& side = edgeScratch.side;
-    std::vector<int32_t>& ringFirst = edgeScratch.ringFirst;
-    std::vector<int32_t>& ringOf = edgeScratch.ringOf;
+    std::vector<float>& len = len_;
+    std::vector<int32_t>& side = side_;
+    std::vector<int32_t>& ringFirst = ringFirst_;
+    std::vector<int32_t>& ringOf = ringOf_;
     len.resize(size_t(n));
     side.resize(size_t(n));
     ringFirst.resize(size_t(n));
@@ -28,7 +34,7 @@ int32_t SliceGeom::fillEdgeTexels(const GeomRequest& request, std::vector<float>
         ringFirst[size_t(i)] = p.ringFirst;
         if (size_t(i) < primitiveRing.size()) ringOf[size_t(i)] = primitiveRing[size_t(i)];
     }
-    PatternFit& fit = edgeScratch.fit;
+    PatternFit& fit = fit_;
     fitPattern(ringSideLengths, len.data(), side.data(), ringOf.data(), ringFirst.data(), n,
                request.period, request.fit, fit);
 

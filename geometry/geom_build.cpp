@@ -1,12 +1,14 @@
 // The geometry build: units from the request's source, joined and rounded outlines, and the edge
 // primitive rings with their side lengths and unit records.
+#include "geometry/geom_build.h"
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "geometry/corner_rounding.h"
 #include "geometry/inside_reach.h"
 #include "geometry/outline_join.h"
-#include "geometry/slice_geom.h"
 #include "geometry/unit_source.h"
 
 namespace fx {
@@ -27,33 +29,33 @@ float mitre(Vec2 before, Vec2 after) {
 
 }  // namespace
 
-void SliceGeom::build(const GeomRequest& request, const SliceSet* snapshot) {
-    primitives.clear();
-    ringSideLengths.clear();
-    primitiveRing.clear();
-    units.clear();
-    primitiveCount = 0;
+void GeomBuild::run(const GeomRequest& request, const SliceSet* snapshot) {
+    primitives_.clear();
+    ringSideLengths_.clear();
+    primitiveRing_.clear();
+    units_.clear();
+    primitiveCount_ = 0;
 
     std::vector<OutlineUnit> shapes = formUnits(request, makeOutlines(request, snapshot));
 
     std::vector<OutlinePiece> pieces;
     for (size_t u = 0; u < shapes.size(); ++u) {
         const int32_t unitIndex = int32_t(u);
-        const size_t unitFirst = primitives.size();
+        const size_t unitFirst = primitives_.size();
         UnitInfo box{{1e9f, 1e9f}, {-1e9f, -1e9f}};
         for (size_t j = 0; j < shapes[u].contours.size(); ++j) {
             Outline& contour = shapes[u].contours[j];
             if (!prepareContour(contour, j == 0)) continue;
             roundCorners(contour, request.cornerRadius, pieces);
             const int32_t n = int32_t(pieces.size());
-            const int32_t t = int32_t(primitives.size());
+            const int32_t t = int32_t(primitives_.size());
             if (n <= 2 || t + n > kMaxPrimitives) continue;
 
-            const int32_t ring = int32_t(ringSideLengths.size());
+            const int32_t ring = int32_t(ringSideLengths_.size());
             int32_t sides = 0;
             for (const OutlinePiece& q : pieces) sides = std::max(sides, q.side + 1);
-            ringSideLengths.emplace_back(size_t(sides), 0.0f);
-            std::vector<float>& sideLen = ringSideLengths.back();
+            ringSideLengths_.emplace_back(size_t(sides), 0.0f);
+            std::vector<float>& sideLen = ringSideLengths_.back();
 
             float s0 = 0.0f;
             for (int32_t k = 0; k < n; ++k) {
@@ -82,17 +84,17 @@ void SliceGeom::build(const GeomRequest& request, const SliceSet* snapshot) {
                 p.ringFirst = t;
                 p.ringCount = n;
                 sideLen[size_t(q.side)] += p.len;
-                primitiveRing.push_back(ring);
+                primitiveRing_.push_back(ring);
                 box.min.x = std::min(box.min.x, std::min(p.a.x, p.b.x) - p.bulge);
                 box.min.y = std::min(box.min.y, std::min(p.a.y, p.b.y) - p.bulge);
                 box.max.x = std::max(box.max.x, std::max(p.a.x, p.b.x) + p.bulge);
                 box.max.y = std::max(box.max.y, std::max(p.a.y, p.b.y) + p.bulge);
-                primitives.push_back(p);
+                primitives_.push_back(p);
             }
             for (int32_t k = 0; k < n; ++k) {
-                EdgePrim& p = primitives[size_t(t + k)];
-                const EdgePrim& before = primitives[size_t(p.prev)];
-                const EdgePrim& after = primitives[size_t(p.next)];
+                EdgePrim& p = primitives_[size_t(t + k)];
+                const EdgePrim& before = primitives_[size_t(p.prev)];
+                const EdgePrim& after = primitives_[size_t(p.next)];
                 const Vec2 own = p.b - p.a, prevChord = before.b - before.a, nextChord = after.b - after.a;
                 p.ringLen = s0;
                 if (cross(prevChord, own) >= kConvexTolerance) p.flags |= kJointConvexStart;
@@ -108,12 +110,26 @@ void SliceGeom::build(const GeomRequest& request, const SliceSet* snapshot) {
                 p.mitreEnd = (p.flags & kJointSmoothEnd) ? 0.0f : mitre(own, nextChord);
             }
         }
-        if (primitives.size() == unitFirst) box = UnitInfo{};
-        units.push_back(box);
+        if (primitives_.size() == unitFirst) box = UnitInfo{};
+        units_.push_back(box);
 
-        computeInsideReach(primitives.data() + unitFirst, primitives.size() - unitFirst);
+        computeInsideReach(primitives_.data() + unitFirst, primitives_.size() - unitFirst);
     }
-    primitiveCount = int32_t(primitives.size());
+    primitiveCount_ = int32_t(primitives_.size());
+}
+
+void GeomBuild::clear() {
+    primitives_.clear();
+    units_.clear();
+    primitiveCount_ = 0;
+}
+
+void GeomBuild::assign(std::vector<EdgePrim> primitives, std::vector<std::vector<float>> ringSideLengths,
+                       std::vector<int32_t> primitiveRing) {
+    primitives_ = std::move(primitives);
+    ringSideLengths_ = std::move(ringSideLengths);
+    primitiveRing_ = std::move(primitiveRing);
+    primitiveCount_ = int32_t(primitives_.size());
 }
 
 }  // namespace fx

@@ -1,0 +1,66 @@
+#pragma once
+// fx::BandLayout: where each primitive's band quad lies and which primitives may own its pixels:
+// quad boxes, neighbour lists, the cell grids of complex units and the band instances. Render px.
+// Plain CPU work: no GL (the GL side uploads what this holds).
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "geometry/band_instance.h"
+#include "geometry/cell_grid.h"
+#include "geometry/geom_build.h"
+#include "geometry/quad_box.h"
+
+namespace fx {
+
+// Neighbours kept per primitive: the bound of the shader's ownership loop.
+constexpr int32_t kMaxNeighbours = 32;
+
+class BandLayout {
+public:
+    // Quad boxes and neighbour lists of every primitive of the build, ri and ro the quantised
+    // reaches. Does not upload.
+    void layout(const GeomBuild& build, float ri, float ro);
+    // Cell grid of the complex unit run first .. last - 1 of the build; shrinks the run's boxes.
+    // False (nothing changed) when declined.
+    bool gridUnit(const GeomBuild& build, int32_t first, int32_t last, std::vector<QuadBox>& boxes);
+
+    const std::vector<int32_t>& neighbours() const { return neighbours_; }
+    const std::vector<int32_t>& neighbourCount() const { return neighbourCount_; }
+    const std::vector<QuadBox>& quadBoxes() const { return quadBoxes_; }
+    const std::vector<float>& bandInstances() const { return bandInstances_; }
+    const std::array<float, kMaxGridUnits * kUnitGridFloats>& gridRecords() const { return gridRecords_; }
+    const std::vector<float>& cellTable() const { return cellTable_; }
+    const std::vector<float>& listTable() const { return listTable_; }
+    int32_t gridUnits() const { return gridUnits_; }
+    int32_t gridCells() const { return gridCells_; }
+
+    // Worker threads for large grids: 0 takes the hardware's count; tests and benchmarks pin it.
+    int32_t gridThreads() const { return gridThreads_; }
+    void setGridThreads(int32_t threads) { gridThreads_ = threads; }
+
+    // Test seams for states a real layout reaches only with huge scenes: an instance replaced
+    // (a quad a grid emptied), and a cell table already holding `cells` cells of earlier grids
+    // (both floats of each `entry`), for the cell limit and a grid's first cell.
+    void replaceBandInstance(int32_t index, const BandInstance& instance);
+    void takeCellsForTest(int64_t cells, float entry);
+
+private:
+    std::vector<int32_t> neighbours_;      // kMaxNeighbours per primitive, nearest first, -1 beyond
+    std::vector<int32_t> neighbourCount_;  // per primitive, 0 .. kMaxNeighbours
+    std::vector<QuadBox> quadBoxes_;       // per primitive, after the last layout (shrunk by grids)
+    std::vector<float> bandInstances_;     // kBandInstanceFloats per primitive, as uploaded
+
+    std::array<float, kMaxGridUnits * kUnitGridFloats> gridRecords_{};  // UnitGrid per unit index
+    std::vector<float> cellTable_;  // first entry, entry count; per cell of all grids
+    std::vector<float> listTable_;  // primitive index; per list entry
+    int32_t gridUnits_ = 0;         // units that got a grid in the last layout
+    int32_t gridCells_ = 0;         // cells of all grids of the last layout
+
+    // Working memory of the grids, kept between layouts so that an animated reach that reruns
+    // them neither allocates nor touches fresh pages (cell_grid.h).
+    CellGridScratch gridScratch_;
+    int32_t gridThreads_ = 0;
+};
+
+}  // namespace fx

@@ -1,0 +1,54 @@
+#pragma once
+// fx::GeomGpu: the GL side of a SliceGeom: the band buffer, the four float textures of the band
+// shader (texel layouts in edge_texels.h) and the kept buffers their uploads are staged in. On the
+// host's GL thread with the context current; fx_geometry_gl only.
+#include <cstdint>
+#include <vector>
+
+#include "geometry/band_layout.h"
+#include "gl/gl_instance_buffer.h"
+#include "gl/gl_texture.h"
+
+namespace fx {
+
+struct GlProgram;
+
+class GeomGpu {
+public:
+    // Makes the band buffer and the edge texture; false, holding neither, when GL could not make
+    // both (half a set is no set: the update checks only ready()).
+    bool create();
+    void release();
+    bool ready() const { return edgeTex_.valid(); }
+
+    // The whole edge texture's data, kept between writes: a moving "Spacing" rewrites 2 MiB on
+    // every frame, and a fresh buffer would be allocated and its pages faulted in each time.
+    std::vector<float>& edgeTexelBuffer() { return edgeTexels_; }
+    // Uploads the first `rows` rows of edgeTexelBuffer(); no shader index reaches the rows beyond.
+    void uploadEdges(int32_t rows);
+    // Remakes the three grid textures from the layout; false when GL could not make one of them.
+    bool uploadGrid(const BandLayout& layout);
+    void uploadBands(const BandLayout& layout);
+    // Draws `count` bands with the program the caller made current. viewport: x, y, width,
+    // height of the target the caller draws into; renderW, renderH the size the build was for.
+    void drawBands(GlProgram& program, int32_t edgeUnit, int32_t count, const int32_t (&viewport)[4],
+                   int32_t renderW, int32_t renderH);
+
+    const GlTexture& edgeTex() const { return edgeTex_; }  // uEdgeTex, 256 x 512 RGBA32F
+    const GlTexture& gridTex() const { return gridTex_; }  // uGridTex, 256 x 8 RGBA32F
+    const GlTexture& cellTex() const { return cellTex_; }  // uCellTex, 2048 wide RG32F
+    const GlTexture& listTex() const { return listTex_; }  // uListTex, 2048 wide R32F
+    const GlInstanceBuffer& bandBuffer() const { return bandBuffer_; }  // band vertex array and instances
+
+private:
+    GlTexture edgeTex_;
+    GlTexture gridTex_;
+    GlTexture cellTex_;
+    GlTexture listTex_;
+    GlInstanceBuffer bandBuffer_;
+    int32_t gridUnitsAtUpload_ = 0;  // the layout's gridUnits at the last uploadGrid
+    std::vector<float> edgeTexels_;  // uploadEdges' texel data, the whole edge texture
+    std::vector<float> gridTexels_;  // uploadGrid's cell and list texture data, one after the other
+};
+
+}  // namespace fx

@@ -1,0 +1,93 @@
+// SliceGeom's GL side: set-up and release of its GeomGpu, the uploads and the draw, and the update
+// that runs each stage only when its key changed or an earlier stage ran.
+#include <stdexcept>
+
+#include "geometry/geom_gpu.h"
+#include "geometry/geom_keys.h"
+#include "geometry/pattern_fit.h"
+#include "geometry/slice_geom.h"
+#include "slices/preset_store.h"
+
+namespace fx {
+
+namespace {
+void destroyGeomGpu(GeomGpu* gpu) { delete gpu; }
+}  // namespace
+
+bool SliceGeom::initGL() {
+    if (!gpu_) gpu_ = std::unique_ptr<GeomGpu, GeomGpuDelete>(new GeomGpu, GeomGpuDelete{&destroyGeomGpu});
+    const bool made = gpu_->create();
+    cache_.forget();
+    return made;
+}
+
+void SliceGeom::update(const GeomRequest& request, PresetView& view) {
+    if (!gpu_ || !gpu_->ready()) return;
+    update(request, PresetStore::instance().snapshot(view));
+}
+
+void SliceGeom::update(const GeomRequest& request, const SliceSetHandle& snapshot) {
+    if (!gpu_ || !gpu_->ready()) return;
+    if (request.viewW <= 0 || request.viewH <= 0) return;
+    renderW_ = request.viewW;
+    renderH_ = request.viewH;
+    // Held to the end of the update, whatever the store publishes meanwhile.
+    const SliceSetHandle held = snapshot;
+
+    const uint32_t generation = held ? uint32_t(held->generation) : 0u;
+    const float ri = quantiseReach(request.reachIn);
+    const float ro = quantiseReach(request.reachOut);
+    try {
+        bool ran = false;
+        if (cache_.buildDue(request, generation)) {
+            build_.run(request, held.get());
+            cache_.countBuild();
+            ran = true;
+        }
+        if (cache_.layoutDue(ran, ri, ro)) {
+            layoutBands(ri, ro);
+            uploadBands();
+            if (!uploadGrid()) throw std::runtime_error("grid textures could not be made");
+            cache_.countLayout();
+            ran = true;
+        }
+        if (cache_.edgesDue(ran, request)) {
+            writeEdges(request);
+            cache_.countEdges();
+        }
+    } catch (...) {
+        // A stage that failed halfway (memory exhausted, a texture GL could not make) leaves
+        // its outputs torn and its key already new: every key is forgotten and nothing is
+        // drawn, so the next update runs all three stages again. The failure goes on to the
+        // frame, which falls back.
+        cache_.forget();
+        build_.disown();
+        throw;
+    }
+    cache_.remember(request, generation, ri, ro);
+}
+
+void SliceGeom::releaseGL() {
+    if (gpu_) gpu_->release();
+    // The texel buffers only serve uploads: without a GL side their memory goes back.
+    gpu_.reset();
+    build_.clear();
+}
+
+void SliceGeom::writeEdges(const GeomRequest& request) {
+    if (!gpu_) return;
+    const int32_t rows = fillEdgeTexels(request, gpu_->edgeTexelBuffer());
+    gpu_->uploadEdges(rows);
+}
+
+bool SliceGeom::uploadGrid() { return gpu_ && gpu_->uploadGrid(layout_); }
+
+void SliceGeom::uploadBands() {
+    if (gpu_) gpu_->uploadBands(layout_);
+}
+
+void SliceGeom::drawBands(GlProgram& program, int32_t edgeUnit, const int32_t (&viewport)[4]) {
+    if (gpu_) gpu_->drawBands(program, edgeUnit, build_.primitiveCount(), viewport, renderW_, renderH_);
+}
+
+}  // namespace fx

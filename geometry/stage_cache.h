@@ -1,0 +1,55 @@
+#pragma once
+// fx::StageCache: which stages of the geometry update must run. Each stage has a text key
+// (geom_keys.h); a stage runs when its key text changes or a stage before it ran. What the keys
+// were last formatted from is kept too, so that a steady frame formats nothing.
+#include <cstdint>
+#include <string>
+
+#include "geometry/geom_request.h"
+
+namespace fx {
+
+// How often each stage ran, so that tests see the cache without timing it.
+struct StageRuns {
+    int64_t build = 0;
+    int64_t layout = 0;
+    int64_t edges = 0;
+};
+
+class StageCache {
+public:
+    // Each answers whether its stage must run, and then already holds the stage's new key: a
+    // stage that fails after this must be followed by forget(). earlierRan: a stage before it ran.
+    bool buildDue(const GeomRequest& request, uint32_t generation);
+    bool layoutDue(bool earlierRan, float ri, float ro);
+    bool edgesDue(bool earlierRan, const GeomRequest& request);
+
+    void countBuild() { ++runs_.build; }
+    void countLayout() { ++runs_.layout; }
+    void countEdges() { ++runs_.edges; }
+
+    // After an update that finished: what the keys now stand for. ri, ro are the quantised reaches.
+    void remember(const GeomRequest& request, uint32_t generation, float ri, float ro);
+    // Every key forgotten, so that the next update runs all three stages.
+    void forget();
+
+    const std::string& geometryKey() const { return geometryKey_; }
+    const std::string& reachKey() const { return reachKey_; }
+    const std::string& patternKey() const { return patternKey_; }
+    const StageRuns& runs() const { return runs_; }
+
+private:
+    std::string geometryKey_;  // key of the build stage
+    std::string reachKey_;     // key of the layout stage
+    std::string patternKey_;   // key of the edge texture stage
+    // What the three keys were last formatted from; valid_ is false until the first update that
+    // finished after forget(), which formats all three.
+    GeomRequest keyedRequest_;
+    uint32_t keyedGeneration_ = 0;
+    float keyedReachIn_ = 0.0f;
+    float keyedReachOut_ = 0.0f;
+    bool valid_ = false;
+    StageRuns runs_;
+};
+
+}  // namespace fx
