@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "geometry/band_instance.h"
+#include "geometry/quad_clip.h"
 #include "geometry/slice_geom.h"
 
 namespace fx {
@@ -289,6 +290,9 @@ void SliceGeom::layoutBands(float ri, float ro) {
         }
         first = last;
     }
+
+    clipQuadBoxes({&primitives, &neighbours, &neighbourCount, kMaxNeighbours, gridRecords.data(), &cellTable, &listTable},
+                  quadBoxes);
 
     bandInstances.assign(size_t(n) * kBandInstanceFloats, 0.0f);
     for (int32_t i = 0; i < n; ++i) {

@@ -1,0 +1,230 @@
+// Band quads clipped to what their primitives can own: proofs by halving boxes, side by side.
+#include "geometry/quad_clip.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fx {
+
+namespace {
+
+// Least chord length (px) of a primitive whose quad is clipped: below it the band's frame has no
+// direction (the vertex shader collapses such a quad anyway).
+constexpr float kMinClipChord = 1e-3f;
+// A side stops moving once the next step would win less than this, px.
+constexpr float kSideTolerance = 0.25f;
+// Rivals gathered for one primitive of a grid unit: the nearest ones are among the first cells'
+// lists, and every rival left out only means less clipping, never a wrong one.
+constexpr int32_t kMaxGridRivals = 64;
+// Cells of a grid visited for one quad's rivals; a quad over more is not clipped further.
+constexpr int64_t kMaxRivalCells = 16384;
+// Depth of the box halving: kClipFinest is reached long before for any quad on a 16 K target.
+constexpr int32_t kMaxSplits = 48;
+
+struct Frame {
+    float ax, ay, dx, dy, nx, ny;
+    void at(float x, float y, float& px, float& py) const {
+        px = ax + dx * x + nx * y;
+        py = ay + dy * x + ny * y;
+    }
+};
+
+Frame frameOf(const CellPrim& p) { return {p.a[0], p.a[1], p.dir[0], p.dir[1], p.normal[0], p.normal[1]}; }
+
+// True when some rival beats self by more than 2 rho + margin at the frame point (x, y), so that
+// it is nearer everywhere within rho of it (both distances change by at most 1 px per px). The
+// rival that won moves to the front: the next box is most likely lost to it too.
+bool lostAround(const CellPrim& self, const Frame& f, float x, float y, float rho, CellPrim* rivals,
+                int32_t count) {
+    float px, py;
+    f.at(x, y, px, py);
+    const float mine = primDistance(self, px, py);
+    if (!std::isfinite(mine)) return false;
+    const float need = mine - 2.0f * rho - kClipMargin;
+    for (int32_t k = 0; k < count; ++k) {
+        if (primDistance(rivals[k], px, py) < need) {
+            if (k > 0) std::swap(rivals[0], rivals[k]);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool lostBox(const CellPrim& self, const Frame& f, float x0, float x1, float y0, float y1, CellPrim* rivals,
+             int32_t count) {
+    struct Box {
+        float x0, x1, y0, y1;
+        int32_t depth;
+    };
+    Box stack[2 * kMaxSplits + 2];
+    int32_t top = 0;
+    stack[top++] = {x0, x1, y0, y1, 0};
+    while (top > 0) {
+        const Box b = stack[--top];
+        const float w = b.x1 - b.x0, h = b.y1 - b.y0;
+        const float rho = 0.5f * std::sqrt(w * w + h * h);
+        if (lostAround(self, f, 0.5f * (b.x0 + b.x1), 0.5f * (b.y0 + b.y1), rho, rivals, count)) continue;
+        if (rho <= kClipFinest || b.depth >= kMaxSplits || top + 2 > int32_t(std::size(stack))) return false;
+        if (w >= h) {
+            const float m = 0.5f * (b.x0 + b.x1);
+            stack[top++] = {m, b.x1, b.y0, b.y1, b.depth + 1};
+            stack[top++] = {b.x0, m, b.y0, b.y1, b.depth + 1};
+        } else {
+            const float m = 0.5f * (b.y0 + b.y1);
+            stack[top++] = {b.x0, b.x1, m, b.y1, b.depth + 1};
+            stack[top++] = {b.x0, b.x1, b.y0, m, b.depth + 1};
+        }
+    }
+    return true;
+}
+
+// How far one side can move inwards: the largest proven strip, found by halving (a strip inside a
+// lost strip is lost as well). span is the box's extent across that side.
+template <typename Lost>
+float lostDepth(float span, Lost lost) {
+    float lo = 0.0f, hi = span;
+    while (hi - lo > kSideTolerance) {
+        const float mid = 0.5f * (lo + hi);
+        if (lost(mid)) lo = mid;
+        else hi = mid;
+    }
+    return lo;
+}
+
+QuadBox clipWith(const CellPrim& self, const QuadBox& q, CellPrim* rivals, int32_t count) {
+    if (count <= 0 || isEmpty(q) || !(q.x1 > q.x0) || !(q.y1 > q.y0)) return q;
+    if (!std::isfinite(q.x0) || !std::isfinite(q.x1) || !std::isfinite(q.y0) || !std::isfinite(q.y1)) return q;
+    if (!(self.l >= kMinClipChord) || !hasExactDistance(self)) return q;
+    const Frame f = frameOf(self);
+    if (lostBox(self, f, q.x0, q.x1, q.y0, q.y1, rivals, count)) return QuadBox{};
+    QuadBox c = q;
+    // Twice round: a side pulled in shortens the strips of the sides across it.
+    for (int round = 0; round < 2; ++round) {
+        c.x1 -= lostDepth(c.x1 - c.x0, [&](float t) { return lostBox(self, f, c.x1 - t, c.x1, c.y0, c.y1, rivals, count); });
+        c.x0 += lostDepth(c.x1 - c.x0, [&](float t) { return lostBox(self, f, c.x0, c.x0 + t, c.y0, c.y1, rivals, count); });
+        c.y1 -= lostDepth(c.y1 - c.y0, [&](float t) { return lostBox(self, f, c.x0, c.x1, c.y1 - t, c.y1, rivals, count); });
+        c.y0 += lostDepth(c.y1 - c.y0, [&](float t) { return lostBox(self, f, c.x0, c.x1, c.y0, c.y0 + t, rivals, count); });
+    }
+    // The sides only ever move inwards and each keeps a strip the proof could not give up.
+    return (c.x1 > c.x0 && c.y1 > c.y0) ? c : q;
+}
+
+}  // namespace
+
+CellPrim clipPrimOf(const EdgePrim& e) {
+    CellPrim c{};
+    const Vec2 chord = e.b - e.a;
+    const float l = std::max(length(chord), 1e-4f);
+    c.a[0] = e.a.x;
+    c.a[1] = e.a.y;
+    c.b[0] = e.b.x;
+    c.b[1] = e.b.y;
+    c.centre[0] = e.centre.x;
+    c.centre[1] = e.centre.y;
+    c.dir[0] = chord.x / l;
+    c.dir[1] = chord.y / l;
+    c.normal[0] = -c.dir[1];
+    c.normal[1] = c.dir[0];
+    c.radius = e.radius;
+    c.turn = e.turn;
+    c.l = length(chord);
+    c.isArc = e.isArc;
+    c.box[0] = std::min(e.a.x, e.b.x) - e.bulge;
+    c.box[1] = std::min(e.a.y, e.b.y) - e.bulge;
+    c.box[2] = std::max(e.a.x, e.b.x) + e.bulge;
+    c.box[3] = std::max(e.a.y, e.b.y) + e.bulge;
+    return c;
+}
+
+bool hasExactDistance(const CellPrim& p) {
+    if (!p.isArc) return true;
+    // Within its wedge the distance is to the circle and outside to the nearer end: the distance
+    // to the arc itself as long as the wedge is at most a half turn.
+    const float ax = p.a[0] - p.centre[0], ay = p.a[1] - p.centre[1];
+    const float bx = p.b[0] - p.centre[0], by = p.b[1] - p.centre[1];
+    return p.radius > 0.0f && p.turn * (ax * by - ay * bx) >= 0.0f;
+}
+
+bool boxIsLost(const CellPrim& self, float x0, float x1, float y0, float y1, const CellPrim* rivals,
+               int32_t rivalCount) {
+    std::vector<CellPrim> own;
+    for (int32_t k = 0; k < rivalCount; ++k)
+        if (hasExactDistance(rivals[k])) own.push_back(rivals[k]);
+    if (!hasExactDistance(self)) return false;
+    return lostBox(self, frameOf(self), x0, x1, y0, y1, own.data(), int32_t(own.size()));
+}
+
+QuadBox clipQuadBox(const CellPrim& self, const QuadBox& q, const CellPrim* rivals, int32_t rivalCount) {
+    std::vector<CellPrim> own;
+    for (int32_t k = 0; k < rivalCount; ++k)
+        if (hasExactDistance(rivals[k])) own.push_back(rivals[k]);
+    return clipWith(self, q, own.data(), int32_t(own.size()));
+}
+
+void clipQuadBoxes(const OwnershipTables& t, std::vector<QuadBox>& quads) {
+    if (!t.primitives || !t.neighbours || !t.neighbourCount) return;
+    const std::vector<EdgePrim>& prims = *t.primitives;
+    const size_t n = std::min(prims.size(), quads.size());
+    std::vector<CellPrim> rivals;
+    std::vector<int32_t> names;
+    rivals.reserve(size_t(std::max(kMaxGridRivals, t.listStride)));
+    for (size_t i = 0; i < n; ++i) {
+        const EdgePrim& e = prims[i];
+        const CellPrim self = clipPrimOf(e);
+        QuadBox& q = quads[i];
+        if (isEmpty(q)) continue;
+        rivals.clear();
+        names.clear();
+        auto add = [&](int32_t j) {
+            if (j < 0 || size_t(j) >= prims.size() || size_t(j) == i) return;
+            if (std::find(names.begin(), names.end(), j) != names.end()) return;
+            names.push_back(j);
+            const CellPrim r = clipPrimOf(prims[size_t(j)]);
+            if (hasExactDistance(r)) rivals.push_back(r);
+        };
+        const float* g = (t.gridRecords && e.unit >= 0 && e.unit < kMaxGridUnits)
+                             ? t.gridRecords + size_t(e.unit) * kUnitGridFloats
+                             : nullptr;
+        if (g && g[2] > 0.0f && t.cellTable && t.listTable) {
+            // Bounds of the quad in render px, then the cells under them.
+            const Frame f = frameOf(self);
+            float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+            for (int c = 0; c < 4; ++c) {
+                float px, py;
+                f.at((c & 1) ? q.x1 : q.x0, (c & 2) ? q.y1 : q.y0, px, py);
+                minX = std::min(minX, px);
+                minY = std::min(minY, py);
+                maxX = std::max(maxX, px);
+                maxY = std::max(maxY, py);
+            }
+            if (!std::isfinite(minX) || !std::isfinite(minY) || !std::isfinite(maxX) || !std::isfinite(maxY))
+                continue;
+            const int32_t cols = int32_t(g[3] + 0.5f), rows = int32_t(g[4] + 0.5f);
+            const int64_t firstCell = int64_t(g[5] + 0.5f);
+            auto cell = [&](float v, float o, int32_t count) {
+                return int32_t(std::clamp(std::floor((v - o) * g[2]), 0.0f, float(std::max(count - 1, 0))));
+            };
+            const int32_t c0 = cell(minX, g[0], cols), c1 = cell(maxX, g[0], cols);
+            const int32_t r0 = cell(minY, g[1], rows), r1 = cell(maxY, g[1], rows);
+            if (int64_t(c1 - c0 + 1) * int64_t(r1 - r0 + 1) > kMaxRivalCells) continue;
+            for (int32_t r = r0; r <= r1 && int32_t(names.size()) < kMaxGridRivals; ++r) {
+                for (int32_t c = c0; c <= c1 && int32_t(names.size()) < kMaxGridRivals; ++c) {
+                    const size_t ci = size_t(firstCell + int64_t(r) * cols + c);
+                    if (2 * ci + 1 >= t.cellTable->size()) continue;
+                    const size_t off = size_t((*t.cellTable)[2 * ci] + 0.5f);
+                    const size_t cnt = size_t((*t.cellTable)[2 * ci + 1] + 0.5f);
+                    for (size_t k = off; k < off + cnt && k < t.listTable->size(); ++k)
+                        add(int32_t((*t.listTable)[k] + 0.5f));
+                }
+            }
+        } else {
+            const size_t base = i * size_t(t.listStride);
+            const int32_t count = i < t.neighbourCount->size() ? std::min((*t.neighbourCount)[i], t.listStride) : 0;
+            for (int32_t k = 0; k < count && base + size_t(k) < t.neighbours->size(); ++k)
+                add((*t.neighbours)[base + size_t(k)]);
+        }
+        q = clipWith(self, q, rivals.data(), int32_t(rivals.size()));
+    }
+}
+
+}  // namespace fx
