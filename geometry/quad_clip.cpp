@@ -11,8 +11,19 @@ namespace {
 // Least chord length (px) of a primitive whose quad is clipped: below it the band's frame has no
 // direction (the vertex shader collapses such a quad anyway).
 constexpr float kMinClipChord = 1e-3f;
+// Distance evaluations of one layout's clipping at most (about 0.1 s on one core): past them the
+// quads left keep their size, so a huge unit costs a bounded delay instead of seconds per layout.
+constexpr int64_t kClipWork = int64_t(1) << 40;
+// Spacing of the points on a box's rim tried before the box is searched, px.
+constexpr float kRimStep = 2.0f;
+// Rounds over the four sides.
+constexpr int kRounds = 1;
+// Width of the strips a side moves in by, px.
+constexpr float kSideStep = 8.0f;
 // A side stops moving once the next step would win less than this, px.
 constexpr float kSideTolerance = 0.25f;
+// Rivals a quad is clipped against at most, the nearest to it.
+constexpr int32_t kMaxClipRivals = 12;
 // Rivals gathered for one primitive of a grid unit: the nearest ones are among the first cells'
 // lists, and every rival left out only means less clipping, never a wrong one.
 constexpr int32_t kMaxGridRivals = 64;
@@ -35,7 +46,8 @@ Frame frameOf(const CellPrim& p) { return {p.a[0], p.a[1], p.dir[0], p.dir[1], p
 // it is nearer everywhere within rho of it (both distances change by at most 1 px per px). The
 // rival that won moves to the front: the next box is most likely lost to it too.
 bool lostAround(const CellPrim& self, const Frame& f, float x, float y, float rho, CellPrim* rivals,
-                int32_t count) {
+                int32_t count, int64_t& work) {
+    work -= count + 1;
     float px, py;
     f.at(x, y, px, py);
     const float mine = primDistance(self, px, py);
@@ -51,19 +63,34 @@ bool lostAround(const CellPrim& self, const Frame& f, float x, float y, float rh
 }
 
 bool lostBox(const CellPrim& self, const Frame& f, float x0, float x1, float y0, float y1, CellPrim* rivals,
-             int32_t count) {
+             int32_t count, int64_t& work) {
     struct Box {
         float x0, x1, y0, y1;
         int32_t depth;
     };
+    // A box that crosses into what self keeps nearly always shows it on its rim: points along the
+    // four sides first, so that a failing proof costs a walk round the box, not a search of it.
+    const float w0 = x1 - x0, h0 = y1 - y0;
+    const int32_t nx = std::clamp(int32_t(w0 / kRimStep), 1, 1024), ny = std::clamp(int32_t(h0 / kRimStep), 1, 1024);
+    for (int32_t k = 0; k <= nx; ++k) {
+        const float x = x0 + w0 * float(k) / float(nx);
+        if (!lostAround(self, f, x, y0, 0.0f, rivals, count, work) || !lostAround(self, f, x, y1, 0.0f, rivals, count, work))
+            return false;
+    }
+    for (int32_t k = 1; k < ny; ++k) {
+        const float y = y0 + h0 * float(k) / float(ny);
+        if (!lostAround(self, f, x0, y, 0.0f, rivals, count, work) || !lostAround(self, f, x1, y, 0.0f, rivals, count, work))
+            return false;
+    }
     Box stack[2 * kMaxSplits + 2];
     int32_t top = 0;
     stack[top++] = {x0, x1, y0, y1, 0};
     while (top > 0) {
+        if (work <= 0) return false;
         const Box b = stack[--top];
         const float w = b.x1 - b.x0, h = b.y1 - b.y0;
         const float rho = 0.5f * std::sqrt(w * w + h * h);
-        if (lostAround(self, f, 0.5f * (b.x0 + b.x1), 0.5f * (b.y0 + b.y1), rho, rivals, count)) continue;
+        if (lostAround(self, f, 0.5f * (b.x0 + b.x1), 0.5f * (b.y0 + b.y1), rho, rivals, count, work)) continue;
         if (rho <= kClipFinest || b.depth >= kMaxSplits || top + 2 > int32_t(std::size(stack))) return false;
         if (w >= h) {
             const float m = 0.5f * (b.x0 + b.x1);
@@ -78,35 +105,79 @@ bool lostBox(const CellPrim& self, const Frame& f, float x0, float x1, float y0,
     return true;
 }
 
-// How far one side can move inwards: the largest proven strip, found by halving (a strip inside a
-// lost strip is lost as well). span is the box's extent across that side.
+// How far one side can move inwards: strips of kSideStep marched in from the side, each proven
+// once, and the first that fails halved down to kSideTolerance. lost(t0, t1) answers for the
+// strip between depths t0 and t1; span is the box's extent across the side.
 template <typename Lost>
 float lostDepth(float span, Lost lost) {
-    float lo = 0.0f, hi = span;
-    while (hi - lo > kSideTolerance) {
-        const float mid = 0.5f * (lo + hi);
-        if (lost(mid)) lo = mid;
-        else hi = mid;
+    float done = 0.0f;
+    float step = kSideStep;
+    while (step >= kSideTolerance) {
+        const float next = std::min(done + step, span);
+        if (next > done && lost(done, next)) {
+            done = next;
+            if (done >= span) break;
+        } else {
+            step *= 0.5f;
+        }
     }
-    return lo;
+    return done;
 }
 
-QuadBox clipWith(const CellPrim& self, const QuadBox& q, CellPrim* rivals, int32_t count) {
-    if (count <= 0 || isEmpty(q) || !(q.x1 > q.x0) || !(q.y1 > q.y0)) return q;
-    if (!std::isfinite(q.x0) || !std::isfinite(q.x1) || !std::isfinite(q.y0) || !std::isfinite(q.y1)) return q;
-    if (!(self.l >= kMinClipChord) || !hasExactDistance(self)) return q;
+QuadBox clipSides(const CellPrim& self, const QuadBox& q, CellPrim* rivals, int32_t count, int64_t& work) {
     const Frame f = frameOf(self);
-    if (lostBox(self, f, q.x0, q.x1, q.y0, q.y1, rivals, count)) return QuadBox{};
+    if (lostBox(self, f, q.x0, q.x1, q.y0, q.y1, rivals, count, work)) return QuadBox{};
     QuadBox c = q;
-    // Twice round: a side pulled in shortens the strips of the sides across it.
-    for (int round = 0; round < 2; ++round) {
-        c.x1 -= lostDepth(c.x1 - c.x0, [&](float t) { return lostBox(self, f, c.x1 - t, c.x1, c.y0, c.y1, rivals, count); });
-        c.x0 += lostDepth(c.x1 - c.x0, [&](float t) { return lostBox(self, f, c.x0, c.x0 + t, c.y0, c.y1, rivals, count); });
-        c.y1 -= lostDepth(c.y1 - c.y0, [&](float t) { return lostBox(self, f, c.x0, c.x1, c.y1 - t, c.y1, rivals, count); });
-        c.y0 += lostDepth(c.y1 - c.y0, [&](float t) { return lostBox(self, f, c.x0, c.x1, c.y0, c.y0 + t, rivals, count); });
+    // Round again: a side pulled in shortens the strips of the sides across it.
+    for (int round = 0; round < kRounds; ++round) {
+        c.x1 -= lostDepth(c.x1 - c.x0, [&](float t0, float t1) { return lostBox(self, f, c.x1 - t1, c.x1 - t0, c.y0, c.y1, rivals, count, work); });
+        c.x0 += lostDepth(c.x1 - c.x0, [&](float t0, float t1) { return lostBox(self, f, c.x0 + t0, c.x0 + t1, c.y0, c.y1, rivals, count, work); });
+        c.y1 -= lostDepth(c.y1 - c.y0, [&](float t0, float t1) { return lostBox(self, f, c.x0, c.x1, c.y1 - t1, c.y1 - t0, rivals, count, work); });
+        c.y0 += lostDepth(c.y1 - c.y0, [&](float t0, float t1) { return lostBox(self, f, c.x0, c.x1, c.y0 + t0, c.y0 + t1, rivals, count, work); });
     }
     // The sides only ever move inwards and each keeps a strip the proof could not give up.
     return (c.x1 > c.x0 && c.y1 > c.y0) ? c : q;
+}
+
+QuadBox clipWith(const CellPrim& self, const QuadBox& q, CellPrim* rivals, int32_t count, int64_t& work) {
+    if (count <= 0 || isEmpty(q) || !(q.x1 > q.x0) || !(q.y1 > q.y0)) return q;
+    if (!std::isfinite(q.x0) || !std::isfinite(q.x1) || !std::isfinite(q.y0) || !std::isfinite(q.y1)) return q;
+    if (!(self.l >= kMinClipChord) || !hasExactDistance(self)) return q;
+    // Rivals farther from the quad than self can be anywhere in it never win a point of it.
+    const Frame f = frameOf(self);
+    float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f, far = 0.0f;
+    for (int c = 0; c < 4; ++c) {
+        float px, py;
+        f.at((c & 1) ? q.x1 : q.x0, (c & 2) ? q.y1 : q.y0, px, py);
+        minX = std::min(minX, px), minY = std::min(minY, py), maxX = std::max(maxX, px), maxY = std::max(maxY, py);
+        const float dx = std::max({px - self.box[2], self.box[0] - px, 0.0f});
+        const float dy = std::max({py - self.box[3], self.box[1] - py, 0.0f});
+        far = std::max(far, std::sqrt(dx * dx + dy * dy) + (self.box[2] - self.box[0]) + (self.box[3] - self.box[1]));
+    }
+    // The nearest few do nearly all the winning; every rival left out only costs clipping.
+    struct Near {
+        float gap2;
+        int32_t k;
+    };
+    Near nearest[kMaxClipRivals];
+    int32_t kept = 0;
+    for (int32_t k = 0; k < count; ++k) {
+        const float* b = rivals[k].box;
+        const float dx = std::max({b[0] - maxX, minX - b[2], 0.0f});
+        const float dy = std::max({b[1] - maxY, minY - b[3], 0.0f});
+        const float gap2 = dx * dx + dy * dy;
+        if (!(gap2 < far * far)) continue;
+        if (kept < kMaxClipRivals) {
+            nearest[kept++] = {gap2, k};
+        } else {
+            Near* worst = std::max_element(nearest, nearest + kept, [](const Near& x, const Near& y) { return x.gap2 < y.gap2; });
+            if (gap2 < worst->gap2) *worst = {gap2, k};
+        }
+    }
+    if (kept == 0) return q;
+    std::sort(nearest, nearest + kept, [](const Near& x, const Near& y) { return x.k < y.k; });
+    for (int32_t m = 0; m < kept; ++m) std::swap(rivals[m], rivals[nearest[m].k]);
+    return clipSides(self, q, rivals, kept, work);
 }
 
 }  // namespace
@@ -151,14 +222,16 @@ bool boxIsLost(const CellPrim& self, float x0, float x1, float y0, float y1, con
     for (int32_t k = 0; k < rivalCount; ++k)
         if (hasExactDistance(rivals[k])) own.push_back(rivals[k]);
     if (!hasExactDistance(self)) return false;
-    return lostBox(self, frameOf(self), x0, x1, y0, y1, own.data(), int32_t(own.size()));
+    int64_t work = kClipWork;
+    return lostBox(self, frameOf(self), x0, x1, y0, y1, own.data(), int32_t(own.size()), work);
 }
 
 QuadBox clipQuadBox(const CellPrim& self, const QuadBox& q, const CellPrim* rivals, int32_t rivalCount) {
     std::vector<CellPrim> own;
     for (int32_t k = 0; k < rivalCount; ++k)
         if (hasExactDistance(rivals[k])) own.push_back(rivals[k]);
-    return clipWith(self, q, own.data(), int32_t(own.size()));
+    int64_t work = kClipWork;
+    return clipWith(self, q, own.data(), int32_t(own.size()), work);
 }
 
 void clipQuadBoxes(const OwnershipTables& t, std::vector<QuadBox>& quads) {
@@ -167,8 +240,10 @@ void clipQuadBoxes(const OwnershipTables& t, std::vector<QuadBox>& quads) {
     const size_t n = std::min(prims.size(), quads.size());
     std::vector<CellPrim> rivals;
     std::vector<int32_t> names;
+    std::vector<size_t> seen(prims.size(), size_t(-1));  // the last primitive that took each as rival
     rivals.reserve(size_t(std::max(kMaxGridRivals, t.listStride)));
-    for (size_t i = 0; i < n; ++i) {
+    int64_t work = kClipWork;
+    for (size_t i = 0; i < n && work > 0; ++i) {
         const EdgePrim& e = prims[i];
         const CellPrim self = clipPrimOf(e);
         QuadBox& q = quads[i];
@@ -177,7 +252,8 @@ void clipQuadBoxes(const OwnershipTables& t, std::vector<QuadBox>& quads) {
         names.clear();
         auto add = [&](int32_t j) {
             if (j < 0 || size_t(j) >= prims.size() || size_t(j) == i) return;
-            if (std::find(names.begin(), names.end(), j) != names.end()) return;
+            if (seen[size_t(j)] == i) return;
+            seen[size_t(j)] = i;
             names.push_back(j);
             const CellPrim r = clipPrimOf(prims[size_t(j)]);
             if (hasExactDistance(r)) rivals.push_back(r);
@@ -223,7 +299,7 @@ void clipQuadBoxes(const OwnershipTables& t, std::vector<QuadBox>& quads) {
             for (int32_t k = 0; k < count && base + size_t(k) < t.neighbours->size(); ++k)
                 add((*t.neighbours)[base + size_t(k)]);
         }
-        q = clipWith(self, q, rivals.data(), int32_t(rivals.size()));
+        q = clipWith(self, q, rivals.data(), int32_t(rivals.size()), work);
     }
 }
 

@@ -19,8 +19,8 @@ namespace fx {
 // A rival beats the clipped primitive by at least this much before a region counts as lost, px:
 // far above the float error of the shader's distances at render sizes (under 0.01 px at 16 K).
 inline constexpr float kClipMargin = 0.05f;
-// Regions are halved down to this half-diagonal before a proof is given up, px: fine enough to
-// follow a bisector to within a pixel, coarse enough to keep the search cheap.
+// Regions are halved down to this half-diagonal before a proof is given up, px: a quad side ends
+// within about a pixel of the last point that could not be given up.
 inline constexpr float kClipFinest = 0.35f;
 
 // The primitive as the distance queries want it (the same distance the ownership test uses).
@@ -35,7 +35,8 @@ bool hasExactDistance(const CellPrim& p);
 bool boxIsLost(const CellPrim& self, float x0, float x1, float y0, float y1, const CellPrim* rivals,
                int32_t rivalCount);
 
-// q shrunk side by side as far as boxIsLost allows. A quad without area stays as it is.
+// q shrunk side by side as far as boxIsLost allows; empty when all of it is lost. A quad without
+// area stays as it is.
 QuadBox clipQuadBox(const CellPrim& self, const QuadBox& q, const CellPrim* rivals, int32_t rivalCount);
 
 // The layout's view of what the ownership test compares: per primitive its neighbour list (lists
