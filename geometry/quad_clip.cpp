@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace fx {
 
@@ -11,11 +12,11 @@ namespace {
 // Least chord length (px) of a primitive whose quad is clipped: below it the band's frame has no
 // direction (the vertex shader collapses such a quad anyway).
 constexpr float kMinClipChord = 1e-3f;
-// Distance evaluations of one layout's clipping at most (about 0.1 s on one core): past them the
+// Distance evaluations of one layout's clipping at most (about half a second on one core): past them the
 // quads left keep their size, so a huge unit costs a bounded delay instead of seconds per layout.
-constexpr int64_t kClipWork = int64_t(1) << 40;
+constexpr int64_t kClipWork = int64_t(1) << 26;
 // Spacing of the points on a box's rim tried before the box is searched, px.
-constexpr float kRimStep = 2.0f;
+constexpr float kRimStep = 8.0f;
 // Rounds over the four sides.
 constexpr int kRounds = 1;
 // Width of the strips a side moves in by, px.
@@ -31,6 +32,21 @@ constexpr int32_t kMaxGridRivals = 64;
 constexpr int64_t kMaxRivalCells = 16384;
 // Depth of the box halving: kClipFinest is reached long before for any quad on a 16 K target.
 constexpr int32_t kMaxSplits = 48;
+
+// Clipped boxes of one layout by the shape of the problem, relative to the primitive's start
+// point and quantised to kShapeQuantum: the cells of a grid, the windows of a lattice repeat it,
+// so most quads are clipped once per shape, not once per copy. Two problems with the same key
+// differ by under 2 kShapeQuantum in every coordinate, which moves every distance by less than a
+// tenth of kClipMargin: the proof of one holds for the other.
+constexpr float kShapeQuantum = 1.0f / 512.0f;
+struct ShapeKeyHash {
+    size_t operator()(const std::vector<int32_t>& k) const {
+        uint64_t h = 1469598103934665603ull;
+        for (int32_t v : k) h = (h ^ uint32_t(v)) * 1099511628211ull;
+        return size_t(h);
+    }
+};
+using ShapeCache = std::unordered_map<std::vector<int32_t>, QuadBox, ShapeKeyHash>;
 
 struct Frame {
     float ax, ay, dx, dy, nx, ny;
@@ -139,7 +155,8 @@ QuadBox clipSides(const CellPrim& self, const QuadBox& q, CellPrim* rivals, int3
     return (c.x1 > c.x0 && c.y1 > c.y0) ? c : q;
 }
 
-QuadBox clipWith(const CellPrim& self, const QuadBox& q, CellPrim* rivals, int32_t count, int64_t& work) {
+QuadBox clipWith(const CellPrim& self, const QuadBox& q, CellPrim* rivals, int32_t count, int64_t& work,
+                 ShapeCache* cache = nullptr, std::vector<int32_t>* keyScratch = nullptr) {
     if (count <= 0 || isEmpty(q) || !(q.x1 > q.x0) || !(q.y1 > q.y0)) return q;
     if (!std::isfinite(q.x0) || !std::isfinite(q.x1) || !std::isfinite(q.y0) || !std::isfinite(q.y1)) return q;
     if (!(self.l >= kMinClipChord) || !hasExactDistance(self)) return q;
@@ -175,9 +192,34 @@ QuadBox clipWith(const CellPrim& self, const QuadBox& q, CellPrim* rivals, int32
         }
     }
     if (kept == 0) return q;
-    std::sort(nearest, nearest + kept, [](const Near& x, const Near& y) { return x.k < y.k; });
+    // Back into list order (a dozen at most: insertion).
+    for (int32_t m = 1; m < kept; ++m)
+        for (int32_t r = m; r > 0 && nearest[r - 1].k > nearest[r].k; --r) std::swap(nearest[r - 1], nearest[r]);
     for (int32_t m = 0; m < kept; ++m) std::swap(rivals[m], rivals[nearest[m].k]);
-    return clipSides(self, q, rivals, kept, work);
+    if (!cache) return clipSides(self, q, rivals, kept, work);
+    // The key: everything the proof reads, relative to self's start point.
+    std::vector<int32_t>& key = *keyScratch;
+    key.clear();
+    bool keyed = true;
+    auto put = [&](float v) {
+        const float r = std::round(v / kShapeQuantum);
+        if (!(std::fabs(r) < 1.0e9f)) keyed = false;
+        else key.push_back(int32_t(r));
+    };
+    auto putPrim = [&](const CellPrim& p) {
+        put(p.a[0] - self.a[0]), put(p.a[1] - self.a[1]), put(p.b[0] - self.a[0]), put(p.b[1] - self.a[1]);
+        key.push_back(p.isArc ? (p.turn > 0.0f ? 1 : -1) : 0);
+        if (p.isArc) put(p.centre[0] - self.a[0]), put(p.centre[1] - self.a[1]), put(p.radius);
+    };
+    putPrim(self);
+    put(q.x0), put(q.x1), put(q.y0), put(q.y1);
+    for (int32_t m = 0; m < kept; ++m) putPrim(rivals[m]);
+    if (!keyed) return clipSides(self, q, rivals, kept, work);
+    const auto found = cache->find(key);
+    if (found != cache->end()) return found->second;
+    const QuadBox c = clipSides(self, q, rivals, kept, work);
+    if (work > 0) cache->emplace(key, c);  // a clip cut short by the budget is no proof for others
+    return c;
 }
 
 }  // namespace
@@ -243,6 +285,8 @@ void clipQuadBoxes(const OwnershipTables& t, std::vector<QuadBox>& quads) {
     std::vector<size_t> seen(prims.size(), size_t(-1));  // the last primitive that took each as rival
     rivals.reserve(size_t(std::max(kMaxGridRivals, t.listStride)));
     int64_t work = kClipWork;
+    ShapeCache cache;
+    std::vector<int32_t> key;
     for (size_t i = 0; i < n && work > 0; ++i) {
         const EdgePrim& e = prims[i];
         const CellPrim self = clipPrimOf(e);
@@ -299,7 +343,7 @@ void clipQuadBoxes(const OwnershipTables& t, std::vector<QuadBox>& quads) {
             for (int32_t k = 0; k < count && base + size_t(k) < t.neighbours->size(); ++k)
                 add((*t.neighbours)[base + size_t(k)]);
         }
-        q = clipWith(self, q, rivals.data(), int32_t(rivals.size()), work);
+        q = clipWith(self, q, rivals.data(), int32_t(rivals.size()), work, &cache, &key);
     }
 }
 
