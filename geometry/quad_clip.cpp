@@ -46,6 +46,8 @@ struct ShapeKeyHash {
         return size_t(h);
     }
 };
+// The value: how far each side moved in (x0, x1, y0, y1 as depths), or -0, 0, 0, 0 for a quad
+// lost whole.
 using ShapeCache = std::unordered_map<std::vector<int32_t>, QuadBox, ShapeKeyHash>;
 
 struct Frame {
@@ -215,10 +217,20 @@ QuadBox clipWith(const CellPrim& self, const QuadBox& q, CellPrim* rivals, int32
     put(q.x0), put(q.x1), put(q.y0), put(q.y1);
     for (int32_t m = 0; m < kept; ++m) putPrim(rivals[m]);
     if (!keyed) return clipSides(self, q, rivals, kept, work);
+    // Kept as the depths each side moved in (all zeros and an empty box for a quad lost whole), and
+    // applied to this quad's own sides: a side that did not move stays exactly where it is.
     const auto found = cache->find(key);
-    if (found != cache->end()) return found->second;
+    if (found != cache->end()) {
+        const QuadBox& d = found->second;
+        if (isEmpty(d) && d.x0 == 0.0f && std::signbit(d.x0)) return QuadBox{};
+        return {q.x0 + d.x0, q.x1 - d.x1, q.y0 + d.y0, q.y1 - d.y1};
+    }
     const QuadBox c = clipSides(self, q, rivals, kept, work);
-    if (work > 0) cache->emplace(key, c);  // a clip cut short by the budget is no proof for others
+    // A clip cut short by the budget is no proof for others.
+    if (work > 0) {
+        cache->emplace(key, isEmpty(c) ? QuadBox{-0.0f, 0.0f, 0.0f, 0.0f}
+                                       : QuadBox{c.x0 - q.x0, q.x1 - c.x1, c.y0 - q.y0, q.y1 - c.y1});
+    }
     return c;
 }
 
