@@ -12,8 +12,8 @@ namespace {
 // Least chord length (px) of a primitive whose quad is clipped: below it the band's frame has no
 // direction (the vertex shader collapses such a quad anyway).
 constexpr float kMinClipChord = 1e-3f;
-// Distance evaluations of one layout's clipping at most (about half a second on one core): past them the
-// quads left keep their size, so a huge unit costs a bounded delay instead of seconds per layout.
+// Distance evaluations of one layout's clipping at most (about half a second on one core): past
+// them the quads left keep their size, so a huge unit costs a bounded delay, not seconds.
 constexpr int64_t kClipWork = int64_t(1) << 26;
 // Spacing of the points on a box's rim tried before the box is searched, px.
 constexpr float kRimStep = 8.0f;
@@ -34,10 +34,10 @@ constexpr int64_t kMaxRivalCells = 16384;
 constexpr int32_t kMaxSplits = 48;
 
 // Clipped boxes of one layout by the shape of the problem, relative to the primitive's start
-// point and quantised to kShapeQuantum: the cells of a grid, the windows of a lattice repeat it,
-// so most quads are clipped once per shape, not once per copy. Two problems with the same key
-// differ by under 2 kShapeQuantum in every coordinate, which moves every distance by less than a
-// tenth of kClipMargin: the proof of one holds for the other.
+// point and quantised to kShapeQuantum: the cells of a grid repeat it, so their quads are clipped
+// once per shape, not once per copy. Two problems with the same key differ by at most one
+// kShapeQuantum in every coordinate, which moves every distance by less than a tenth of
+// kClipMargin: the proof of one holds for the other.
 constexpr float kShapeQuantum = 1.0f / 512.0f;
 struct ShapeKeyHash {
     size_t operator()(const std::vector<int32_t>& k) const {
