@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <unordered_map>
 
 namespace fx {
@@ -288,18 +290,53 @@ QuadBox clipQuadBox(const CellPrim& self, const QuadBox& q, const CellPrim* riva
     return clipWith(self, q, own.data(), int32_t(own.size()), work);
 }
 
-void clipQuadBoxes(const OwnershipTables& t, std::vector<QuadBox>& quads) {
-    if (!t.primitives || !t.neighbours || !t.neighbourCount) return;
-    const std::vector<EdgePrim>& prims = *t.primitives;
-    const size_t n = std::min(prims.size(), quads.size());
+struct QuadClipRun::State {
+    size_t next = 0;           // the first primitive not clipped yet
+    int64_t work = kClipWork;  // what the whole layout may still spend
+    ShapeCache cache;
+    std::vector<size_t> seen;  // per primitive, the last primitive that took it as rival
     std::vector<CellPrim> rivals;
     std::vector<int32_t> names;
-    std::vector<size_t> seen(prims.size(), size_t(-1));  // the last primitive that took each as rival
-    rivals.reserve(size_t(std::max(kMaxGridRivals, t.listStride)));
-    int64_t work = kClipWork;
-    ShapeCache cache;
     std::vector<int32_t> key;
-    for (size_t i = 0; i < n && work > 0; ++i) {
+};
+
+QuadClipRun::QuadClipRun() = default;
+QuadClipRun::~QuadClipRun() = default;
+QuadClipRun::QuadClipRun(QuadClipRun&&) noexcept = default;
+QuadClipRun& QuadClipRun::operator=(QuadClipRun&&) noexcept = default;
+
+void QuadClipRun::restart() {
+    if (!state_) state_ = std::make_unique<State>();
+    State& s = *state_;
+    s.next = 0;
+    s.work = kClipWork;
+    s.cache.clear();
+    pending_ = true;
+}
+
+void QuadClipRun::stop() {
+    pending_ = false;
+    if (state_) state_->cache.clear();
+}
+
+QuadClipRun::Step QuadClipRun::step(const OwnershipTables& t, std::vector<QuadBox>& quads, int64_t budget) {
+    Step out;
+    if (!pending_ || !state_ || !t.primitives || !t.neighbours || !t.neighbourCount) {
+        stop();
+        return out;
+    }
+    State& s = *state_;
+    const std::vector<EdgePrim>& prims = *t.primitives;
+    const size_t n = std::min(prims.size(), quads.size());
+    if (s.next == 0) s.seen.assign(prims.size(), size_t(-1));
+    s.rivals.reserve(size_t(std::max(kMaxGridRivals, t.listStride)));
+    std::vector<CellPrim>& rivals = s.rivals;
+    std::vector<int32_t>& names = s.names;
+    std::vector<size_t>& seen = s.seen;
+    const int64_t stopAt = budget > 0 ? s.work - budget : std::numeric_limits<int64_t>::min();
+    out.first = int32_t(s.next);
+    size_t i = s.next;
+    for (; i < n && s.work > 0 && s.work > stopAt; ++i) {
         const EdgePrim& e = prims[i];
         const CellPrim self = clipPrimOf(e);
         QuadBox& q = quads[i];
@@ -355,8 +392,18 @@ void clipQuadBoxes(const OwnershipTables& t, std::vector<QuadBox>& quads) {
             for (int32_t k = 0; k < count && base + size_t(k) < t.neighbours->size(); ++k)
                 add((*t.neighbours)[base + size_t(k)]);
         }
-        q = clipWith(self, q, rivals.data(), int32_t(rivals.size()), work, &cache, &key);
+        q = clipWith(self, q, rivals.data(), int32_t(rivals.size()), s.work, &s.cache, &s.key);
     }
+    s.next = i;
+    out.last = int32_t(i);
+    if (i >= n || s.work <= 0) stop();
+    return out;
+}
+
+void clipQuadBoxes(const OwnershipTables& t, std::vector<QuadBox>& quads) {
+    QuadClipRun run;
+    run.restart();
+    run.step(t, quads, 0);
 }
 
 }  // namespace fx

@@ -8,6 +8,7 @@
 // Coordinates are render px (origin bottom-left, y up), quad boxes in the primitive's frame as in
 // quad_box.h.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "geometry/cell_grid.h"
@@ -52,9 +53,42 @@ struct OwnershipTables {
     const std::vector<float>* listTable = nullptr;
 };
 
-// Clips every quad of the layout. A primitive's rivals are those whose being nearer makes it lose
-// a pixel for certain: its neighbour list, or in a grid unit any primitive of the unit (the grid
-// lists the nearest one in every cell), taken from the cells under its quad.
+// Clips every quad of the layout at once. A primitive's rivals are those whose being nearer makes
+// it lose a pixel for certain: its neighbour list, or in a grid unit any primitive of the unit (the
+// grid lists the nearest one in every cell), taken from the cells under its quad.
 void clipQuadBoxes(const OwnershipTables& t, std::vector<QuadBox>& quads);
+
+// The same clipping spread over frames. A joined unit of thousands of primitives takes hundreds of
+// milliseconds to clip, and an animated reach lays it out again on every frame; clipping only
+// saves rasterising what the ownership test discards anyway, so the picture is the same with any
+// quad clipped or not. A run restarts after each layout and clips on in steps of a bounded work
+// budget, primitive by primitive in order; a quad is final once its step has passed it.
+class QuadClipRun {
+public:
+    struct Step {
+        int32_t first = 0;  // quads first .. last - 1 were clipped by the step
+        int32_t last = 0;
+    };
+
+    QuadClipRun();
+    ~QuadClipRun();
+    QuadClipRun(QuadClipRun&&) noexcept;
+    QuadClipRun& operator=(QuadClipRun&&) noexcept;
+
+    // Starts over from the first quad: the layout changed.
+    void restart();
+    // Nothing left to clip (until the next restart); keeps the working memory.
+    void stop();
+    bool pending() const { return pending_; }
+    // Clips the next quads of the tables' layout until about `budget` distance evaluations are
+    // spent (0: no bound but the whole layout's); stops the run when every quad is done. The
+    // tables and quads must be those of the layout since the last restart.
+    Step step(const OwnershipTables& t, std::vector<QuadBox>& quads, int64_t budget);
+
+private:
+    struct State;  // the shape cache and scratch lists (quad_clip.cpp)
+    std::unique_ptr<State> state_;
+    bool pending_ = false;
+};
 
 }  // namespace fx

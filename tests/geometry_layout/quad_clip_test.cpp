@@ -157,7 +157,9 @@ void runCases(std::vector<Case>& cases, float step) {
             const Tally t = checkClipping(c.geom, ri, ro, step);
             EXPECT_GT(t.owned, 1000);
             EXPECT_EQ(t.outside, 0) << "of " << t.owned << " owned points";
-            if (ri == kWideRi) EXPECT_LE(t.clippedArea, c.mostKept * t.bandArea) << "kept " << t.clippedArea / t.bandArea;
+            if (ri == kWideRi) {
+                EXPECT_LE(t.clippedArea, c.mostKept * t.bandArea) << "kept " << t.clippedArea / t.bandArea;
+            }
         }
     }
 }
