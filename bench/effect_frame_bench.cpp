@@ -14,7 +14,7 @@
 // Fragments: BM_Fragments counts fragment shader invocations (GL_ARB_pipeline_statistics_query)
 // of the effect's band draw per owned border pixel (pixels for which the ownership test of the
 // edge library answers true), next to a draw of simple bands (every primitive's own band, chord
-// long, no ownership) and a full-screen pass over the same target.
+// long, as wide as its reach, no ownership) and a full-screen pass over the same target.
 // Invocation cost: BM_InvocationCost times the frame (process CPU, llvmpipe's threads included)
 // with variants of the border fragment body that leave one part out (glow, palette, level, glyph
 // shapes, the ownership loop), or keep only the ownership test, or nothing; the differences to the
@@ -35,6 +35,8 @@
 #include "bench/inprocess_host.h"
 #include "effect/beadrun_params.h"
 #include "effect/border_styles.h"
+#include "geometry/pattern_fit.h"
+#include "geometry/pattern_layout.h"
 #include "gl/gl_call_tally.h"
 #include "gl/gl_program.h"
 #include "shaders/band_vertex_glsl.h"
@@ -89,6 +91,12 @@ InProcessHost* prepared(benchmark::State& state, bool passThrough, const Scene* 
         return nullptr;
     }
     if (scene) state.SetLabel(scene->name);
+    // The quads as a steady show draws them: clipping, which the frames after a layout spread
+    // over many frames, gone through the whole layout.
+    if (scene && h->beadrun()) {
+        h->beadrun()->geometry.clipQuads();
+        h->beadrun()->geometry.uploadBands();
+    }
     return h;
 }
 
@@ -214,10 +222,15 @@ void BM_Fragments(benchmark::State& state) {
     fx::SliceGeom& g = h->beadrun()->geometry;
 
     // Simple bands: every primitive's quad from a to b (no reach beyond its ends), as wide as the
-    // effect's band, in one draw without ownership.
+    // effect's band reaches (its quad box before any grid or clipping shrank it), in one draw
+    // without ownership.
+    const float ri = g.cache().reachIn(), ro = g.cache().reachOut();
     std::vector<float> corners;
     for (size_t k = 0; k < g.layout().quadBoxes().size() && k < g.built().primitives().size(); ++k) {
-        const fx::QuadBox& q = g.layout().quadBoxes()[k];
+        const fx::EdgePrim& pk = g.built().primitives()[k];
+        const std::vector<fx::UnitInfo>& units = g.built().units();
+        const fx::UnitInfo* unit = (pk.unit >= 0 && size_t(pk.unit) < units.size()) ? &units[size_t(pk.unit)] : nullptr;
+        const fx::QuadBox q = fx::quadBoxOf(pk, fx::bandReach(pk, unit, ri, ro), ro);
         if (q.y1 <= q.y0) continue;
         const fx::Vec2 a = g.built().primitives()[k].a, b = g.built().primitives()[k].b;
         const fx::Vec2 e = b - a;

@@ -138,8 +138,11 @@ bool applyScene(Rig& r, const fx::bench::Scene& scene, benchmark::State& state) 
             return false;
         }
     }
-    // The first frames run the changed stages and let a preset file load.
-    for (int i = 0; i < 4; ++i) r.effectFrame();
+    // The first frames run the changed stages and let a preset file load; after eight frames of
+    // the same look the effect draws with its specialised program and starts clipping the quads
+    // of the layout, which it finishes within two more frames for every scene but the joined
+    // unit (docs/performance.md).
+    for (int i = 0; i < 11; ++i) r.effectFrame();
     state.SetLabel(scene.name);
     return true;
 }

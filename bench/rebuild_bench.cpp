@@ -202,6 +202,37 @@ void BM_LayoutStage(benchmark::State& state) {
     state.counters["gridCells"] = double(g.layout().gridCells());
 }
 
+// Clipping the quads of a layout (quad_clip.h) on the scenes of BM_LayoutStage, one thread. Arg 1
+// = 0: the whole layout at once (what a frame would pay if it clipped in the layout stage);
+// 1: one frame's step of SliceGeom::kClipFrameWork, the layout run again untimed whenever the
+// clipping of the last one is done; steps = steps one layout takes.
+void BM_ClipQuads(benchmark::State& state) {
+    const StageScene sc = stageScene(state.range(0));
+    if (sc.set && sc.set->slices.empty()) {
+        state.SkipWithError("fixture missing or unreadable");
+        return;
+    }
+    fx::SliceGeom g;
+    g.setGridThreads(1);
+    g.build(sc.request, sc.set);
+    const float ri = fx::quantiseReach(sc.request.reachIn), ro = fx::quantiseReach(sc.request.reachOut);
+    const bool stepped = state.range(1) != 0;
+    int64_t layouts = 0, steps = 0;
+    for (auto _ : state) {
+        if (!stepped || !g.layout().clipPending()) {
+            state.PauseTiming();
+            g.layoutBands(ri, ro);
+            ++layouts;
+            state.ResumeTiming();
+        }
+        benchmark::DoNotOptimize(g.layout().clipStep(g.built(), stepped ? fx::SliceGeom::kClipFrameWork : 0));
+        ++steps;
+    }
+    state.SetLabel(sc.name);
+    state.counters["primitives"] = double(g.primitiveCount());
+    if (stepped) state.counters["steps"] = double(steps) / double(std::max<int64_t>(layouts, 1));
+}
+
 // The edge texel data written every iteration into a kept buffer, the period alternating between
 // r[0] and r[1]; allocs = heap allocations per write.
 void measureEdgeStage(benchmark::State& state, fx::SliceGeom& g, const fx::GeomRequest (&r)[2]) {
@@ -278,6 +309,9 @@ BENCHMARK(BM_Rebuild_JoinedUnitAtLimit)->Arg(1)->Arg(2)->Unit(benchmark::kMillis
 BENCHMARK(BM_LayoutStage)
     ->Args({0, 1})->Args({1, 1})->Args({2, 1})->Args({3, 1})->Args({4, 1})
     ->Args({5, 1})->Args({5, 2})->Args({6, 1})->Args({6, 2})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipQuads)
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EdgeStage)->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EdgeStage8192)->Unit(benchmark::kMillisecond);

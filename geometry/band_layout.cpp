@@ -5,6 +5,19 @@
 
 namespace fx {
 
+QuadClipRun::Step BandLayout::clipStep(const GeomBuild& build, int64_t budget) {
+    const std::vector<EdgePrim>& primitives = build.primitives();
+    const OwnershipTables tables{&primitives,       &neighbours_, &neighbourCount_, kMaxNeighbours,
+                                 gridRecords_.data(), &cellTable_,  &listTable_};
+    const QuadClipRun::Step step = clip_.step(tables, quadBoxes_, budget);
+    for (int32_t i = step.first; i < step.last; ++i) {
+        if (size_t(i) >= primitives.size() || size_t(i + 1) * kBandInstanceFloats > bandInstances_.size()) break;
+        const BandInstance b = makeBandInstance(primitives[size_t(i)], i, quadBoxes_[size_t(i)]);
+        std::memcpy(&bandInstances_[size_t(i) * kBandInstanceFloats], &b, sizeof b);
+    }
+    return step;
+}
+
 void BandLayout::replaceBandInstance(int32_t index, const BandInstance& instance) {
     if (index < 0 || size_t(index + 1) * kBandInstanceFloats > bandInstances_.size()) return;
     std::memcpy(&bandInstances_[size_t(index) * kBandInstanceFloats], &instance, sizeof instance);

@@ -10,6 +10,7 @@
 #include "geometry/cell_grid.h"
 #include "geometry/geom_build.h"
 #include "geometry/quad_box.h"
+#include "geometry/quad_clip.h"
 
 namespace fx {
 
@@ -24,6 +25,15 @@ public:
     // Cell grid of the complex unit run first .. last - 1 of the build; shrinks the run's boxes.
     // False (nothing changed) when declined.
     bool gridUnit(const GeomBuild& build, int32_t first, int32_t last, std::vector<QuadBox>& boxes);
+
+    // Clips the next quads of the last layout towards what their primitives can own (quad_clip.h)
+    // for about `budget` distance evaluations (0: all that are left) and rewrites their band
+    // instances; answers the quads the step finished. A layout restarts the clipping; the picture
+    // is the same at every point of it.
+    QuadClipRun::Step clipStep(const GeomBuild& build, int64_t budget);
+    bool clipPending() const { return clip_.pending(); }
+    // No more clipping of this layout (its build was torn or dropped).
+    void stopClip() { clip_.stop(); }
 
     const std::vector<int32_t>& neighbours() const { return neighbours_; }
     const std::vector<int32_t>& neighbourCount() const { return neighbourCount_; }
@@ -61,6 +71,7 @@ private:
     // them neither allocates nor touches fresh pages (cell_grid.h).
     CellGridScratch gridScratch_;
     int32_t gridThreads_ = 0;
+    QuadClipRun clip_;
 };
 
 }  // namespace fx

@@ -16,6 +16,10 @@ void GeomGpu::uploadBands(const BandLayout& layout) {
     bandBuffer_.upload(bandInstances.data(), n);
 }
 
+void GeomGpu::uploadBandRange(const BandLayout& layout, int32_t first, int32_t last) {
+    bandBuffer_.uploadRange(layout.bandInstances().data(), first, last);
+}
+
 void GeomGpu::drawBands(GlProgram& program, int32_t edgeUnit, int32_t primitiveCount, const int32_t (&viewport)[4],
                         int32_t renderW, int32_t renderH) {
     // Never more instances than the buffer holds: a draw past its end reads undefined memory.

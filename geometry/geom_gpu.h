@@ -29,6 +29,8 @@ public:
     // Remakes the three grid textures from the layout; false when GL could not make one of them.
     bool uploadGrid(const BandLayout& layout);
     void uploadBands(const BandLayout& layout);
+    // Rewrites the band instances first .. last - 1 (after the layout clipped their quads).
+    void uploadBandRange(const BandLayout& layout, int32_t first, int32_t last);
     // Draws `count` bands with the program the caller made current. viewport: x, y, width,
     // height of the target the caller draws into; renderW, renderH the size the build was for.
     void drawBands(GlProgram& program, int32_t edgeUnit, int32_t count, const int32_t (&viewport)[4],

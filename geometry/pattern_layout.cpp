@@ -292,6 +292,10 @@ void BandLayout::layout(const GeomBuild& build, float ri, float ro) {
         first = last;
     }
 
+    // The quads are clipped towards what each primitive can own over the next frames
+    // (quad_clip.h): a layout that an animated reach reruns every frame never pays for it.
+    clip_.restart();
+
     bandInstances_.assign(size_t(n) * kBandInstanceFloats, 0.0f);
     for (int32_t i = 0; i < n; ++i) {
         const BandInstance b = makeBandInstance(primitives[size_t(i)], i, quadBoxes_[size_t(i)]);

@@ -70,6 +70,18 @@ public:
     // height of the target, as the caller set it (the frame records it; asking GL would be a
     // sync point on some drivers).
     void drawBands(GlProgram& program, int32_t edgeUnit, const int32_t (&viewport)[4]);
+    // Clips every quad of the last layout that is not clipped yet, without uploading them: what
+    // the updates do over the frames after a layout, at once (tests and benchmarks, which follow
+    // it with uploadBands() when they draw).
+    void clipQuads() { layout_.clipStep(build_, 0); }
+
+    // Frames a layout holds before its quads are clipped: an animated "Size" or "Glow Size" lays
+    // out again on nearly every frame, and a clip the next layout restarts is work thrown away.
+    static constexpr int32_t kClipSettleFrames = 8;
+    // Distance evaluations of clipping per frame: about 2 ms of one core of the machine the
+    // figures in docs/performance.md come from, a small share of a 16.7 ms frame; a joined unit
+    // of a few thousand primitives is clipped within a few seconds of its last change.
+    static constexpr int64_t kClipFrameWork = int64_t(1) << 19;
 
     const GeomBuild& built() const { return build_; }
     // Mutable for hand-made builds (GeomBuild::assign) in tests and benchmarks.
@@ -102,6 +114,7 @@ private:
     std::unique_ptr<GeomGpu, GeomGpuDelete> gpu_;
     int32_t renderW_ = 0;
     int32_t renderH_ = 0;
+    int32_t framesSinceLayout_ = 0;  // updates since the layout stage last ran, up to kClipSettleFrames
 };
 
 }  // namespace fx

@@ -49,11 +49,20 @@ void SliceGeom::update(const GeomRequest& request, const SliceSetHandle& snapsho
             uploadBands();
             if (!uploadGrid()) throw std::runtime_error("grid textures could not be made");
             cache_.countLayout();
+            framesSinceLayout_ = 0;
             ran = true;
         }
         if (cache_.edgesDue(ran, request)) {
             writeEdges(request);
             cache_.countEdges();
+        }
+        if (layout_.clipPending()) {
+            if (framesSinceLayout_ >= kClipSettleFrames) {
+                const QuadClipRun::Step step = layout_.clipStep(build_, kClipFrameWork);
+                gpu_->uploadBandRange(layout_, step.first, step.last);
+            } else {
+                ++framesSinceLayout_;
+            }
         }
     } catch (...) {
         // A stage that failed halfway (memory exhausted, a texture GL could not make) leaves
@@ -62,6 +71,7 @@ void SliceGeom::update(const GeomRequest& request, const SliceSetHandle& snapsho
         // frame, which falls back.
         cache_.forget();
         build_.disown();
+        layout_.stopClip();
         throw;
     }
     cache_.remember(request, generation, ri, ro);
@@ -72,6 +82,7 @@ void SliceGeom::releaseGL() {
     // The texel buffers only serve uploads: without a GL side their memory goes back.
     gpu_.reset();
     build_.clear();
+    layout_.stopClip();
 }
 
 void SliceGeom::writeEdges(const GeomRequest& request) {

@@ -37,6 +37,9 @@ public:
     const std::string& reachKey() const { return reachKey_; }
     const std::string& patternKey() const { return patternKey_; }
     const StageRuns& runs() const { return runs_; }
+    // The quantised reaches the layout key was last formatted from.
+    float reachIn() const { return keyedReachIn_; }
+    float reachOut() const { return keyedReachOut_; }
 
 private:
     std::string geometryKey_;  // key of the build stage

@@ -55,6 +55,18 @@ void GlInstanceBuffer::upload(const float* data, int32_t n) {
     count = n;
 }
 
+void GlInstanceBuffer::uploadRange(const float* data, int32_t first, int32_t last) {
+    if (vbo == 0 || !data) return;
+    first = first < 0 ? 0 : first;
+    last = last > count ? count : last;
+    if (last <= first) return;
+    const int64_t stride = static_cast<int64_t>(floatsPerInstance) * 4;
+    gl.bindBuffer(GL_ARRAY_BUFFER, vbo);
+    gl.bufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(stride * first),
+                     static_cast<GLsizeiptr>(stride * (last - first)), data + static_cast<int64_t>(floatsPerInstance) * first);
+    gl.bindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
 void GlInstanceBuffer::release() {
     if (vbo != 0) gl.deleteBuffers(1, &vbo);
     if (vao != 0) gl.deleteVertexArrays(1, &vao);

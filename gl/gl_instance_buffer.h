@@ -37,6 +37,9 @@ struct GlInstanceBuffer {
     }
     // Uploads n instances of floatsPerInstance floats; grows the store only when it is too small.
     void upload(const float* data, int32_t n);
+    // Rewrites instances first .. last - 1 of the last upload from data, which holds every
+    // instance (the same layout as that upload); a range outside it is clamped to it.
+    void uploadRange(const float* data, int32_t first, int32_t last);
     // Deletes buffer and vertex array; all fields 0.
     void release();
 
