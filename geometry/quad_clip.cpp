@@ -25,6 +25,10 @@ constexpr int kRounds = 1;
 constexpr float kSideStep = 8.0f;
 // A side stops moving once the next step would win less than this, px.
 constexpr float kSideTolerance = 0.25f;
+// What a quad costs a step besides its distance evaluations and rivals, in distance evaluations:
+// its shape key and the lookup (measured: a grid of 8184 quads of repeated shapes, 0.66 us a quad,
+// against about 7 ns a distance).
+constexpr int64_t kQuadWork = 64;
 // Rivals a quad is clipped against at most, the nearest to it.
 constexpr int32_t kMaxClipRivals = 12;
 // Rivals gathered for one primitive of a grid unit: the nearest ones are among the first cells'
@@ -333,10 +337,13 @@ QuadClipRun::Step QuadClipRun::step(const OwnershipTables& t, std::vector<QuadBo
     std::vector<CellPrim>& rivals = s.rivals;
     std::vector<int32_t>& names = s.names;
     std::vector<size_t>& seen = s.seen;
-    const int64_t stopAt = budget > 0 ? s.work - budget : std::numeric_limits<int64_t>::min();
+    // What the step has spent: the distance evaluations of the proofs, and the rivals gathered,
+    // which are all a quad whose shape was clipped before costs.
+    int64_t spent = 0;
+    const int64_t limit = budget > 0 ? budget : std::numeric_limits<int64_t>::max();
     out.first = int32_t(s.next);
     size_t i = s.next;
-    for (; i < n && s.work > 0 && s.work > stopAt; ++i) {
+    for (; i < n && s.work > 0 && spent < limit; ++i) {
         const EdgePrim& e = prims[i];
         const CellPrim self = clipPrimOf(e);
         QuadBox& q = quads[i];
@@ -392,7 +399,9 @@ QuadClipRun::Step QuadClipRun::step(const OwnershipTables& t, std::vector<QuadBo
             for (int32_t k = 0; k < count && base + size_t(k) < t.neighbours->size(); ++k)
                 add((*t.neighbours)[base + size_t(k)]);
         }
+        const int64_t before = s.work;
         q = clipWith(self, q, rivals.data(), int32_t(rivals.size()), s.work, &s.cache, &s.key);
+        spent += before - s.work + kQuadWork + int64_t(names.size());
     }
     s.next = i;
     out.last = int32_t(i);

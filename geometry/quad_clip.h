@@ -80,9 +80,10 @@ public:
     // Nothing left to clip (until the next restart); keeps the working memory.
     void stop();
     bool pending() const { return pending_; }
-    // Clips the next quads of the tables' layout until about `budget` distance evaluations are
-    // spent (0: no bound but the whole layout's); stops the run when every quad is done. The
-    // tables and quads must be those of the layout since the last restart.
+    // Clips the next quads of the tables' layout until about `budget` work is spent (distance
+    // evaluations, and one per rival gathered and per quad; 0: no bound but the whole layout's);
+    // stops the run when every quad is done. The tables and quads must be those of the layout
+    // since the last restart.
     Step step(const OwnershipTables& t, std::vector<QuadBox>& quads, int64_t budget);
 
 private:

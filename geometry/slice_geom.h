@@ -78,10 +78,11 @@ public:
     // Frames a layout holds before its quads are clipped: an animated "Size" or "Glow Size" lays
     // out again on nearly every frame, and a clip the next layout restarts is work thrown away.
     static constexpr int32_t kClipSettleFrames = 8;
-    // Distance evaluations of clipping per frame: about 2 ms of one core of the machine the
-    // figures in docs/performance.md come from, a small share of a 16.7 ms frame; a joined unit
-    // of a few thousand primitives is clipped within a few seconds of its last change.
-    static constexpr int64_t kClipFrameWork = int64_t(1) << 19;
+    // Clipping work per frame (distance evaluations and rivals gathered, quad_clip.h): about
+    // 1.5 ms of one core of the machine the figures in docs/performance.md come from, a small
+    // share of a 16.7 ms frame; the joined unit at the primitive limit is clipped within about
+    // four seconds of its last change.
+    static constexpr int64_t kClipFrameWork = int64_t(1) << 18;
 
     const GeomBuild& built() const { return build_; }
     // Mutable for hand-made builds (GeomBuild::assign) in tests and benchmarks.

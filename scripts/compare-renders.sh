@@ -86,9 +86,10 @@ write_lattice() {
   } >"$1"
 }
 
-# The set. Every picture is one frame of a fresh instance (the plugin's own clock then reads 0), or
-# two frames whose second sits at a fixed bar phase under "BPM Sync"; "Color Speed" 0 holds the
-# colour drift, the one thing that follows the plugin's wall clock in every style.
+# The set. Every picture is one frame of a fresh instance (the plugin's own clock then reads 0), the
+# last of 80 still frames, or two frames whose second sits at a fixed bar phase under "BPM Sync";
+# "Color Speed" 0 holds the colour drift, the one thing that follows the plugin's wall clock in
+# every style.
 render_set() {
   local plugin=$1 out=$2 i
   rm -rf "$out"
@@ -119,6 +120,16 @@ render_set() {
     --set "Corner Radius=6"
   r joined-lattice-film-strip --size 960x540 "${still[@]}" --preset "$out/lattice.xml" --set "Join Borders=1" \
     --set "Border=Film Strip" --set "Glow=1.5" --set "Glow Size=24"
+  # After the look and the layout have held: the specialised program, and the band quads clipped
+  # over the frames after a layout (the joined lattice takes about 60 frames); only the last frame
+  # is written.
+  local settled=(--frames 80 --fps 60)
+  r grid-8x8-radius-10-settled --size 960x540 "${still[@]}" "${settled[@]}" --set "Slices=Grid" \
+    --set "Grid Columns=8" --set "Grid Rows=8" --set "Grid Gap=12" --set "Corner Radius=10"
+  r preset-tall-led-settled --size 960x540 "${still[@]}" "${settled[@]}" \
+    --preset "$fixtures/arena7_17_tall4000x8800_led_slices.xml"
+  r joined-lattice-settled --size 960x540 "${still[@]}" "${settled[@]}" --preset "$out/lattice.xml" \
+    --set "Join Borders=1" --set "Corner Radius=6"
   for i in $(seq 0 11); do
     r "$(printf 'palette-%02d' "$i")" --size 640x360 "${still[@]}" --set "Slices=Grid" --set "Grid Columns=3" \
       --set "Grid Rows=2" --set "Grid Gap=10" --set "Colour=$i" --set "Color Spread=1.7"
