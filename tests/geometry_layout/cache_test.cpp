@@ -1,6 +1,7 @@
 // The geometry cache: which stages run for which change, counted by the update itself.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -158,6 +159,50 @@ TEST_F(CacheTest, NoSnapshotBordersTheFullFrame) {
     geom.update(base, set);
     EXPECT_EQ(geom.stageRuns().build, 2);
     EXPECT_EQ(geom.primitiveCount(), 8);
+}
+
+bool sameQuads(const std::vector<QuadBox>& a, const std::vector<QuadBox>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
+}
+
+// A layout's quads are clipped only once it has held for kClipSettleFrames updates (an animated
+// reach would throw the work away), then over a few updates whose band instances reach the GL
+// buffer; a new reach lays out again from unclipped quads.
+TEST_F(CacheTest, QuadsAreClippedOnceTheLayoutHeldAndReachTheBuffer) {
+    GeomRequest req = test::requestFor(960, 540);
+    req.mode = kModeGrid;
+    req.gridCols = req.gridRows = 6;
+    req.gridGap = 12;
+    req.cornerRadius = 10;
+    req.reachIn = 16;
+    req.reachOut = 6;
+    geom.update(req, set);
+    const std::vector<QuadBox> unclipped = geom.layout().quadBoxes();
+    for (int32_t f = 1; f < SliceGeom::kClipSettleFrames; ++f) {
+        geom.update(req, set);
+        ASSERT_TRUE(geom.layout().clipPending()) << "update " << f;
+        ASSERT_TRUE(sameQuads(geom.layout().quadBoxes(), unclipped)) << "update " << f;
+    }
+    int32_t updates = 0;
+    while (geom.layout().clipPending() && updates < 10000) {
+        geom.update(req, set);
+        ++updates;
+    }
+    EXPECT_FALSE(geom.layout().clipPending());
+    EXPECT_FALSE(sameQuads(geom.layout().quadBoxes(), unclipped));
+    EXPECT_EQ(runsOf(geom).layout, 1);
+
+    const std::vector<float>& instances = geom.layout().bandInstances();
+    std::vector<float> held(instances.size(), -1.0f);
+    gl.bindBuffer(GL_ARRAY_BUFFER, geom.gpu()->bandBuffer().vbo);
+    gl.getBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(held.size() * sizeof(float)), held.data());
+    gl.bindBuffer(GL_ARRAY_BUFFER, 0);
+    EXPECT_EQ(held, instances);
+
+    req.reachIn = 40;
+    geom.update(req, set);
+    EXPECT_EQ(runsOf(geom).layout, 2);
+    EXPECT_TRUE(geom.layout().clipPending());
 }
 
 }  // namespace
