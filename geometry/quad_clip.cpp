@@ -332,13 +332,13 @@ QuadClipRun::Step QuadClipRun::step(const OwnershipTables& t, std::vector<QuadBo
     State& s = *state_;
     const std::vector<EdgePrim>& prims = *t.primitives;
     const size_t n = std::min(prims.size(), quads.size());
-    if (s.next == 0) s.seen.assign(prims.size(), size_t(-1));
+    if (s.next == 0 || s.seen.size() != prims.size()) s.seen.assign(prims.size(), size_t(-1));
     s.rivals.reserve(size_t(std::max(kMaxGridRivals, t.listStride)));
     std::vector<CellPrim>& rivals = s.rivals;
     std::vector<int32_t>& names = s.names;
     std::vector<size_t>& seen = s.seen;
-    // What the step has spent: the distance evaluations of the proofs, and the rivals gathered,
-    // which are all a quad whose shape was clipped before costs.
+    // What the step has spent: the distance evaluations of the proofs, the rivals gathered and
+    // kQuadWork a quad (all that a quad whose shape was clipped before costs).
     int64_t spent = 0;
     const int64_t limit = budget > 0 ? budget : std::numeric_limits<int64_t>::max();
     out.first = int32_t(s.next);
