@@ -180,15 +180,23 @@ StageScene stageScene(int64_t index) {
     }
 }
 
-void BM_LayoutStage(benchmark::State& state) {
-    const StageScene sc = stageScene(state.range(0));
+// The scene of state.range(0) built on `threads` grid threads; false (the benchmark skipped) when
+// its fixture is missing.
+bool builtStage(benchmark::State& state, int32_t threads, StageScene& sc, fx::SliceGeom& g) {
+    sc = stageScene(state.range(0));
     if (sc.set && sc.set->slices.empty()) {
         state.SkipWithError("fixture missing or unreadable");
-        return;
+        return false;
     }
-    fx::SliceGeom g;
-    g.setGridThreads(int32_t(state.range(1)));
+    g.setGridThreads(threads);
     g.build(sc.request, sc.set);
+    return true;
+}
+
+void BM_LayoutStage(benchmark::State& state) {
+    StageScene sc;
+    fx::SliceGeom g;
+    if (!builtStage(state, int32_t(state.range(1)), sc, g)) return;
     const float ri[2] = {fx::quantiseReach(sc.request.reachIn), fx::quantiseReach(sc.request.reachIn * 1.25f)};
     const float ro[2] = {fx::quantiseReach(sc.request.reachOut), fx::quantiseReach(sc.request.reachOut * 1.25f)};
     int64_t k = 0;
@@ -207,14 +215,9 @@ void BM_LayoutStage(benchmark::State& state) {
 // 1: one frame's step of SliceGeom::kClipFrameWork, the layout run again untimed whenever the
 // clipping of the last one is done; steps = steps one layout takes.
 void BM_ClipQuads(benchmark::State& state) {
-    const StageScene sc = stageScene(state.range(0));
-    if (sc.set && sc.set->slices.empty()) {
-        state.SkipWithError("fixture missing or unreadable");
-        return;
-    }
+    StageScene sc;
     fx::SliceGeom g;
-    g.setGridThreads(1);
-    g.build(sc.request, sc.set);
+    if (!builtStage(state, 1, sc, g)) return;
     const float ri = fx::quantiseReach(sc.request.reachIn), ro = fx::quantiseReach(sc.request.reachOut);
     const bool stepped = state.range(1) != 0;
     int64_t layouts = 0, steps = 0;
@@ -251,14 +254,9 @@ void measureEdgeStage(benchmark::State& state, fx::SliceGeom& g, const fx::GeomR
 }
 
 void BM_EdgeStage(benchmark::State& state) {
-    const StageScene sc = stageScene(state.range(0));
-    if (sc.set && sc.set->slices.empty()) {
-        state.SkipWithError("fixture missing or unreadable");
-        return;
-    }
+    StageScene sc;
     fx::SliceGeom g;
-    g.setGridThreads(1);
-    g.build(sc.request, sc.set);
+    if (!builtStage(state, 1, sc, g)) return;
     g.layoutBands(fx::quantiseReach(sc.request.reachIn), fx::quantiseReach(sc.request.reachOut));
     fx::GeomRequest r[2] = {sc.request, sc.request};
     r[1].period = sc.request.period + 1.0f;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/edge_prim.h"
 #include "geometry/quad_box.h"
 
 namespace fx {
@@ -38,6 +39,9 @@ struct CellPrim {
     bool isArc;
     float box[4];      // minX, minY, maxX, maxY: the chord's end points widened by the bulge
 };
+
+// The primitive as the distance queries want it.
+CellPrim cellPrimOf(const EdgePrim& e);
 
 // Distance (px) from (px, py) to the primitive: to the chord for a segment; for an arc, to its
 // circle inside the arc's wedge and to the nearer end point outside it.

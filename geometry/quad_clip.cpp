@@ -242,31 +242,6 @@ QuadBox clipWith(const CellPrim& self, const QuadBox& q, CellPrim* rivals, int32
 
 }  // namespace
 
-CellPrim clipPrimOf(const EdgePrim& e) {
-    CellPrim c{};
-    const Vec2 chord = e.b - e.a;
-    const float l = std::max(length(chord), 1e-4f);
-    c.a[0] = e.a.x;
-    c.a[1] = e.a.y;
-    c.b[0] = e.b.x;
-    c.b[1] = e.b.y;
-    c.centre[0] = e.centre.x;
-    c.centre[1] = e.centre.y;
-    c.dir[0] = chord.x / l;
-    c.dir[1] = chord.y / l;
-    c.normal[0] = -c.dir[1];
-    c.normal[1] = c.dir[0];
-    c.radius = e.radius;
-    c.turn = e.turn;
-    c.l = length(chord);
-    c.isArc = e.isArc;
-    c.box[0] = std::min(e.a.x, e.b.x) - e.bulge;
-    c.box[1] = std::min(e.a.y, e.b.y) - e.bulge;
-    c.box[2] = std::max(e.a.x, e.b.x) + e.bulge;
-    c.box[3] = std::max(e.a.y, e.b.y) + e.bulge;
-    return c;
-}
-
 bool hasExactDistance(const CellPrim& p) {
     if (!p.isArc) return true;
     // Within its wedge the distance is to the circle and outside to the nearer end: the distance
@@ -345,7 +320,7 @@ QuadClipRun::Step QuadClipRun::step(const OwnershipTables& t, std::vector<QuadBo
     size_t i = s.next;
     for (; i < n && s.work > 0 && spent < limit; ++i) {
         const EdgePrim& e = prims[i];
-        const CellPrim self = clipPrimOf(e);
+        const CellPrim self = cellPrimOf(e);
         QuadBox& q = quads[i];
         if (isEmpty(q)) continue;
         rivals.clear();
@@ -355,7 +330,7 @@ QuadClipRun::Step QuadClipRun::step(const OwnershipTables& t, std::vector<QuadBo
             if (seen[size_t(j)] == i) return;
             seen[size_t(j)] = i;
             names.push_back(j);
-            const CellPrim r = clipPrimOf(prims[size_t(j)]);
+            const CellPrim r = cellPrimOf(prims[size_t(j)]);
             if (hasExactDistance(r)) rivals.push_back(r);
         };
         const float* g = (t.gridRecords && e.unit >= 0 && e.unit < kMaxGridUnits)

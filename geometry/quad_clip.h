@@ -24,9 +24,6 @@ inline constexpr float kClipMargin = 0.05f;
 // within about a pixel of the last point that could not be given up.
 inline constexpr float kClipFinest = 0.35f;
 
-// The primitive as the distance queries want it (the same distance the ownership test uses).
-CellPrim clipPrimOf(const EdgePrim& e);
-
 // True when primDistance(p, .) is the Euclidean distance to the primitive's point set, so that it
 // changes by at most 1 px per px: every segment, and an arc of at most a half turn.
 bool hasExactDistance(const CellPrim& p);

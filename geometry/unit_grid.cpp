@@ -10,10 +10,6 @@
 
 namespace fx {
 
-namespace {
-constexpr float kMinChord = 1e-4f;  // px, guards the direction of a degenerate chord
-}  // namespace
-
 bool BandLayout::gridUnit(const GeomBuild& build, int32_t first, int32_t last, std::vector<QuadBox>& boxes) {
     const std::vector<EdgePrim>& primitives = build.primitives();
     const int32_t n = last - first;
@@ -23,30 +19,7 @@ bool BandLayout::gridUnit(const GeomBuild& build, int32_t first, int32_t last, s
 
     std::vector<CellPrim>& prims = gridScratch_.prims;
     prims.resize(size_t(n));
-    for (int32_t i = 0; i < n; ++i) {
-        const EdgePrim& e = primitives[size_t(first + i)];
-        CellPrim& c = prims[size_t(i)];
-        const Vec2 chord = e.b - e.a;
-        const float l = std::max(length(chord), kMinChord);
-        c.a[0] = e.a.x;
-        c.a[1] = e.a.y;
-        c.b[0] = e.b.x;
-        c.b[1] = e.b.y;
-        c.centre[0] = e.centre.x;
-        c.centre[1] = e.centre.y;
-        c.dir[0] = chord.x / l;
-        c.dir[1] = chord.y / l;
-        c.normal[0] = -c.dir[1];
-        c.normal[1] = c.dir[0];
-        c.radius = e.radius;
-        c.turn = e.turn;
-        c.l = l;
-        c.isArc = e.isArc;
-        c.box[0] = std::min(e.a.x, e.b.x) - e.bulge;
-        c.box[1] = std::min(e.a.y, e.b.y) - e.bulge;
-        c.box[2] = std::max(e.a.x, e.b.x) + e.bulge;
-        c.box[3] = std::max(e.a.y, e.b.y) + e.bulge;
-    }
+    for (int32_t i = 0; i < n; ++i) prims[size_t(i)] = cellPrimOf(primitives[size_t(first + i)]);
 
     if (!buildCellGrid(gridScratch_, &boxes[size_t(first)], first, gridThreads_, cellTable_, listTable_))
         return false;

@@ -78,4 +78,43 @@ void appendComb(SliceGeom& geom, int32_t unit, int teeth, float x0, float y0) {
     geom.built().assign(std::move(prims), std::move(rings), std::move(ringOf));
 }
 
+SliceGeom built(GeomRequest request, const SliceSet* set) {
+    SliceGeom g;
+    g.build(request, set);
+    return g;
+}
+
+GeomRequest joined(int32_t w, int32_t h, float cornerRadius) {
+    GeomRequest r = requestFor(w, h);
+    r.merge = kMergeJoin;
+    r.cornerRadius = cornerRadius;
+    return r;
+}
+
+void appendRaggedRing(SliceGeom& geom, int n, int32_t unit, float cx, float cy, float radius, uint32_t seed) {
+    std::vector<Vec2> pts;
+    for (int i = 0; i < n; ++i) {
+        const double t = 2.0 * 3.14159265358979 * i / n;
+        const double r = radius + 37.0 * std::sin(17.0 * t) + 11.0 * std::cos(123.0 * t);
+        pts.push_back({float(cx + r * std::cos(t)), float(cy + r * std::sin(t))});
+    }
+    auto rnd = [&]() {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    std::vector<EdgePrim> prims = geom.built().primitives();
+    const int32_t base = int32_t(prims.size());
+    for (int i = 0; i < n; ++i) {
+        EdgePrim p = segment(pts[size_t(i)], pts[size_t((i + 1) % n)], unit);
+        p.reachInside = 5 + rnd() * 40;
+        p.mitreStart = rnd() * 4 - 2;
+        p.mitreEnd = rnd() * 4 - 2;
+        p.prev = base + (i + n - 1) % n;
+        p.next = base + (i + 1) % n;
+        p.ringFirst = base;
+        prims.push_back(p);
+    }
+    geom.built().assign(std::move(prims), geom.built().ringSideLengths(), geom.built().primitiveRing());
+}
+
 }  // namespace fx::test

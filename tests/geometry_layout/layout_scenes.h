@@ -35,4 +35,15 @@ EdgePrim segment(Vec2 a, Vec2 b, int32_t unit);
 // apart, so that the long one has exactly `teeth` candidates and each tooth only the long one.
 void appendComb(SliceGeom& geom, int32_t unit, int teeth, float x0, float y0);
 
+// The geometry of a request and a slice set (which may be null), built without GL.
+SliceGeom built(GeomRequest request, const SliceSet* set);
+
+// A request for Advanced Output slices on a w x h target with "Join Borders" on.
+GeomRequest joined(int32_t w, int32_t h, float cornerRadius);
+
+// n segments on a circle of `radius` px that wobbles, one unit, appended to geom's primitives:
+// concave and convex joints everywhere, sharp mitres of both signs and uneven inside depths drawn
+// from `seed`.
+void appendRaggedRing(SliceGeom& geom, int n, int32_t unit, float cx, float cy, float radius, uint32_t seed);
+
 }  // namespace fx::test

@@ -64,7 +64,7 @@ Tally checkClipping(const SliceGeom& g, float ri, float ro, float step) {
     std::vector<CellPrim> prims;
     const std::vector<EdgePrim>& primitives = g.built().primitives();
     const std::vector<UnitInfo>& units = g.built().units();
-    for (const EdgePrim& e : primitives) prims.push_back(clipPrimOf(e));
+    for (const EdgePrim& e : primitives) prims.push_back(cellPrimOf(e));
     Tally t;
     int reported = 0;
     for (size_t i = 0; i < primitives.size(); ++i) {
@@ -102,47 +102,6 @@ Tally checkClipping(const SliceGeom& g, float ri, float ro, float step) {
     return t;
 }
 
-SliceGeom built(GeomRequest r, const SliceSet* set) {
-    SliceGeom g;
-    g.build(r, set);
-    return g;
-}
-
-GeomRequest joined(int32_t w, int32_t h, float radius) {
-    GeomRequest r = test::requestFor(w, h);
-    r.merge = kMergeJoin;
-    r.cornerRadius = radius;
-    return r;
-}
-
-// n segments on a circle whose radius wobbles, one unit: concave and convex joints everywhere,
-// sharp mitres of both signs and uneven inside depths.
-void appendRaggedRing(SliceGeom& g, int n, int32_t unit, float cx, float cy) {
-    std::vector<Vec2> pts;
-    for (int i = 0; i < n; ++i) {
-        const double t = 2.0 * 3.14159265358979 * i / n;
-        const double r = 300.0 + 37.0 * std::sin(17.0 * t) + 11.0 * std::cos(123.0 * t);
-        pts.push_back({float(cx + r * std::cos(t)), float(cy + r * std::sin(t))});
-    }
-    uint32_t seed = 7;
-    auto rnd = [&]() {
-        seed = seed * 1664525u + 1013904223u;
-        return float(seed >> 8) / float(1 << 24);
-    };
-    std::vector<EdgePrim> prims = g.built().primitives();
-    const int32_t base = int32_t(prims.size());
-    for (int i = 0; i < n; ++i) {
-        EdgePrim p = test::segment(pts[size_t(i)], pts[size_t((i + 1) % n)], unit);
-        p.reachInside = 5 + rnd() * 40;
-        p.mitreStart = rnd() * 4 - 2;
-        p.mitreEnd = rnd() * 4 - 2;
-        p.prev = base + (i + n - 1) % n;
-        p.next = base + (i + 1) % n;
-        p.ringFirst = base;
-        prims.push_back(p);
-    }
-    g.built().assign(std::move(prims));
-}
 
 const float kRi = quantiseReach(10.0f), kRo = quantiseReach(6.0f);
 const float kWideRi = quantiseReach(60.0f), kWideRo = quantiseReach(40.0f);
@@ -173,26 +132,26 @@ void runCases(std::vector<Case>& cases, float step) {
 TEST(QuadClip, OwnedPointsLieInsideTheClippedQuads) {
     std::vector<Case> cases;
     cases.push_back({"rounded lattice 16 x 10, joined (grid unit)",
-                     built(joined(960, 600, 6), test::latticeSet(16, 10, 24, 4, 20, 20, 960, 600).get()), 0.8});
+                     test::built(test::joined(960, 600, 6), test::latticeSet(16, 10, 24, 4, 20, 20, 960, 600).get()), 0.8});
     cases.push_back({"sharp lattice 6 x 4, joined",
-                     built(joined(400, 300, 0), test::latticeSet(6, 4, 30, 3, 20, 20, 400, 300).get()), 0.8});
+                     test::built(test::joined(400, 300, 0), test::latticeSet(6, 4, 30, 3, 20, 20, 400, 300).get()), 0.8});
     {
         GeomRequest r = test::requestFor(960, 540);
         r.mode = kModeGrid;
         r.gridCols = r.gridRows = 4;
         r.gridGap = 12;
         r.cornerRadius = 10;
-        cases.push_back({"4 x 4 grid, corner radius 10", built(r, nullptr), 0.8});
+        cases.push_back({"4 x 4 grid, corner radius 10", test::built(r, nullptr), 0.8});
         r.cornerRadius = 40;
-        cases.push_back({"4 x 4 grid, corner radius 40", built(r, nullptr), 0.8});
+        cases.push_back({"4 x 4 grid, corner radius 40", test::built(r, nullptr), 0.8});
     }
     {
         SliceGeom ring;
-        appendRaggedRing(ring, 600, 0, 480, 400);
+        test::appendRaggedRing(ring, 600, 0, 480, 400, 300.0f, 7u);
         cases.push_back({"ragged ring of 600 (grid unit)", std::move(ring), 0.95});
         SliceGeom declined;
         // Unit 1024 has no grid record: complex, declined, and every list is the 32 nearest.
-        appendRaggedRing(declined, 600, 1024, 480, 400);
+        test::appendRaggedRing(declined, 600, 1024, 480, 400, 300.0f, 7u);
         cases.push_back({"ragged ring of 600 without a grid", std::move(declined), 0.95});
     }
     runCases(cases, 0.5f);
@@ -210,7 +169,7 @@ TEST(QuadClip, OwnedPointsLieInsideTheClippedQuadsOfARealFile) {
             r.merge = merge;
             r.cornerRadius = radius;
             cases.push_back({std::string(name) + " merge " + std::to_string(merge) + " radius " + std::to_string(radius),
-                             built(r, &set), 0.99});
+                             test::built(r, &set), 0.99});
         }
     }
     runCases(cases, 1.0f);
@@ -220,7 +179,7 @@ TEST(QuadClip, OwnedPointsLieInsideTheClippedQuadsOfARealFile) {
 // clip, each step going on where the one before stopped; a new layout starts over.
 TEST(QuadClip, StepsEndWithTheQuadsOfOneClip) {
     auto lattice = [] {
-        SliceGeom g = built(joined(960, 600, 6), test::latticeSet(16, 10, 24, 4, 20, 20, 960, 600).get());
+        SliceGeom g = test::built(test::joined(960, 600, 6), test::latticeSet(16, 10, 24, 4, 20, 20, 960, 600).get());
         g.setGridThreads(2);
         g.layoutBands(kWideRi, kWideRo);
         return g;

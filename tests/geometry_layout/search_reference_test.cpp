@@ -256,47 +256,6 @@ int64_t expectGridOfPlainSearch(const SliceGeom& g, int32_t first, int32_t last,
 
 // ---- scenes ------------------------------------------------------------------------------------------
 
-SliceGeom built(GeomRequest r, const SliceSet* set) {
-    SliceGeom g;
-    g.build(r, set);
-    return g;
-}
-
-GeomRequest joined(int32_t w, int32_t h, float radius) {
-    GeomRequest r = test::requestFor(w, h);
-    r.merge = kMergeJoin;
-    r.cornerRadius = radius;
-    return r;
-}
-
-// n primitives on a circle whose radius wobbles, one unit: concave and convex joints everywhere.
-void appendRaggedRing(SliceGeom& g, int n, int32_t unit, float cx, float cy) {
-    std::vector<Vec2> pts;
-    for (int i = 0; i < n; ++i) {
-        const double t = 2.0 * 3.14159265358979 * i / n;
-        const double r = 400.0 + 37.0 * std::sin(17.0 * t) + 11.0 * std::cos(123.0 * t);
-        pts.push_back({float(cx + r * std::cos(t)), float(cy + r * std::sin(t))});
-    }
-    uint32_t seed = 99;
-    auto rnd = [&]() {
-        seed = seed * 1664525u + 1013904223u;
-        return float(seed >> 8) / float(1 << 24);
-    };
-    std::vector<EdgePrim> prims = g.built().primitives();
-    const int32_t base = int32_t(prims.size());
-    for (int i = 0; i < n; ++i) {
-        EdgePrim p = test::segment(pts[size_t(i)], pts[size_t((i + 1) % n)], unit);
-        p.reachInside = 5 + rnd() * 40;
-        p.mitreStart = rnd() * 4 - 2;
-        p.mitreEnd = rnd() * 4 - 2;
-        p.prev = base + (i + n - 1) % n;
-        p.next = base + (i + 1) % n;
-        p.ringFirst = base;
-        prims.push_back(p);
-    }
-    g.built().assign(std::move(prims), g.built().ringSideLengths(), g.built().primitiveRing());
-}
-
 constexpr float kRi = 11.641532f;  // quantiseReach(10)
 constexpr float kRo = 7.4505806f;  // quantiseReach(6)
 const float kWideRi = quantiseReach(60.0f), kWideRo = quantiseReach(40.0f);
@@ -308,24 +267,24 @@ TEST(SearchReference, CandidatesOnLatticesRingsAndTheLimits) {
         int gridsAtLeast;
     };
     std::vector<Case> cases;
-    cases.push_back({"rounded lattice 16 x 10", built(joined(1920, 1080, 6), test::latticeSet(16, 10, 24, 4, 20, 20, 1920, 1080).get()), 1});
+    cases.push_back({"rounded lattice 16 x 10", test::built(test::joined(1920, 1080, 6), test::latticeSet(16, 10, 24, 4, 20, 20, 1920, 1080).get()), 1});
     cases.push_back({"lattice at the limit, 8124 primitives",
-                     built(joined(1920, 1080, 6), test::latticeSet(26, 26, 36, 4, 20, 20, 1920, 1080).get()), 1});
-    cases.push_back({"1024 octagons, 8192 primitives", built(test::requestFor(1280, 1280), test::octagonSet(1024, 1280, 1280).get()), 0});
+                     test::built(test::joined(1920, 1080, 6), test::latticeSet(26, 26, 36, 4, 20, 20, 1920, 1080).get()), 1});
+    cases.push_back({"1024 octagons, 8192 primitives", test::built(test::requestFor(1280, 1280), test::octagonSet(1024, 1280, 1280).get()), 0});
     {
         GeomRequest r = test::requestFor(1920, 1080);
         r.mode = kModeGrid;
         r.gridCols = r.gridRows = 32;
         r.cornerRadius = 10;
-        cases.push_back({"32 x 32 grid, 1024 units", built(r, nullptr), 0});
+        cases.push_back({"32 x 32 grid, 1024 units", test::built(r, nullptr), 0});
     }
     {
         SliceGeom ring;
-        appendRaggedRing(ring, 3000, 0, 960, 540);
+        test::appendRaggedRing(ring, 3000, 0, 960, 540, 400.0f, 99u);
         cases.push_back({"ragged ring of 3000", std::move(ring), 0});
         SliceGeom declined;
         // Unit 1024 has no grid record: complex, declined, and every list is the 32 nearest.
-        appendRaggedRing(declined, 3000, 1024, 960, 540);
+        test::appendRaggedRing(declined, 3000, 1024, 960, 540, 400.0f, 99u);
         cases.push_back({"ragged ring of 3000 without a grid", std::move(declined), 0});
     }
     for (Case& c : cases) {
@@ -354,7 +313,7 @@ TEST(SearchReference, CandidatesOfTheRealFiles) {
                 GeomRequest r = test::requestFor(1920, 1080);
                 r.merge = merge;
                 r.cornerRadius = radius;
-                SliceGeom g = built(r, &set);
+                SliceGeom g = test::built(r, &set);
                 for (const auto& [ri, ro] : {std::pair{kRi, kRo}, std::pair{kWideRi, kWideRo}}) {
                     g.layoutBands(ri, ro);
                     grids += expectCandidatesOfEveryPair(g, ri, ro);
@@ -367,17 +326,17 @@ TEST(SearchReference, CandidatesOfTheRealFiles) {
 }
 
 TEST(SearchReference, CellGridsOnLatticesRingsAndTheLimit) {
-    SliceGeom lattice = built(joined(1920, 1080, 6), test::latticeSet(16, 10, 24, 4, 20, 20, 1920, 1080).get());
-    SliceGeom limit = built(joined(1920, 1080, 6), test::latticeSet(26, 26, 36, 4, 20, 20, 1920, 1080).get());
+    SliceGeom lattice = test::built(test::joined(1920, 1080, 6), test::latticeSet(16, 10, 24, 4, 20, 20, 1920, 1080).get());
+    SliceGeom limit = test::built(test::joined(1920, 1080, 6), test::latticeSet(26, 26, 36, 4, 20, 20, 1920, 1080).get());
     ASSERT_EQ(limit.built().primitives().size(), 8124u);
     SliceGeom ring;
-    appendRaggedRing(ring, 3000, 0, 960, 540);
-    SliceGeom small = built(joined(400, 300, 0), test::latticeSet(4, 3, 14, 3, 20, 20, 400, 300).get());
+    test::appendRaggedRing(ring, 3000, 0, 960, 540, 400.0f, 99u);
+    SliceGeom small = test::built(test::joined(400, 300, 0), test::latticeSet(4, 3, 14, 3, 20, 20, 400, 300).get());
     // Primitives whose boxes are not numbers (a bulge that is not one): their own box test never
     // skips them, only the tree nodes above them can, and the tree places them anywhere.
     SliceGeom broken[3];
     for (int k = 0; k < 3; ++k) {
-        appendRaggedRing(broken[k], 400, 0, 500, 500);
+        test::appendRaggedRing(broken[k], 400, 0, 500, 500, 400.0f, 99u);
         const size_t every = k == 0 ? 2 : k == 1 ? 5 : 37;
         std::vector<EdgePrim> prims = broken[k].built().primitives();
         for (size_t i = 0; i < prims.size(); i += every) prims[i].bulge = std::numeric_limits<float>::quiet_NaN();
@@ -422,7 +381,7 @@ TEST(SearchReference, CellGridsOfTheRealFiles) {
             GeomRequest r = test::requestFor(1920, 1080);
             r.merge = merge;
             r.cornerRadius = 12;
-            const SliceGeom g = built(r, &set);
+            const SliceGeom g = test::built(r, &set);
             // The three largest units of the file.
             std::vector<std::pair<int32_t, int32_t>> runs;
             for (int32_t first = 0; first < int32_t(g.built().primitives().size());) {
@@ -444,11 +403,11 @@ TEST(SearchReference, AKeptLayoutGivesWhatAFreshOneGives) {
     // The working memory kept between layouts (an animated reach) must not leak into the next one:
     // alternating reaches on one object give what a fresh object gives for each.
     auto set = test::latticeSet(16, 10, 24, 4, 20, 20, 1920, 1080);
-    SliceGeom kept = built(joined(1920, 1080, 6), set.get());
+    SliceGeom kept = test::built(test::joined(1920, 1080, 6), set.get());
     kept.setGridThreads(2);
     for (int round = 0; round < 3; ++round) {
         for (const auto& [ri, ro] : {std::pair{kWideRi, kWideRo}, std::pair{kRi, kRo}}) {
-            SliceGeom fresh = built(joined(1920, 1080, 6), set.get());
+            SliceGeom fresh = test::built(test::joined(1920, 1080, 6), set.get());
             fresh.setGridThreads(2);
             fresh.layoutBands(ri, ro);
             kept.layoutBands(ri, ro);
