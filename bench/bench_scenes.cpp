@@ -82,6 +82,8 @@ Scene complexUnitScene() {
     s.params.push_back({"Preset File", path});
     s.params.push_back({"Join Borders", "1"});
     s.params.push_back({"Corner Radius", "6"});
+    // Its clipping takes about 55 frames of steps (docs/performance.md), after the eight.
+    s.settleFrames = 80;
     return s;
 }
 

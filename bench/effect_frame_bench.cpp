@@ -19,6 +19,8 @@
 // with variants of the border fragment body that leave one part out (glow, palette, level, glyph
 // shapes, the ownership loop), or keep only the ownership test, or nothing; the differences to the
 // full body say what each part costs. The variants draw wrong pictures: they are measurements only.
+// BM_SpecialisedCost does the same to the program specialised for the scene's look, the one the
+// effect draws with.
 // Before any header that includes glcorearb.h without them: this program calls GL directly.
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
@@ -391,6 +393,60 @@ void BM_InvocationCost(benchmark::State& state) {
 }
 BENCHMARK(BM_InvocationCost)
     ->ArgsProduct({{0, 4}, {0, 1, 2, 3, 4, 5, 6, 7, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The same breakdown for the program the effect draws with: the body specialised for the scene's
+// look, with the same parts left out. Args: scene (sceneFor), variant (bodyVariants, 0 to 4).
+void BM_SpecialisedCost(benchmark::State& state) {
+    Scene scene = sceneFor(state.range(0));
+    scene.params.push_back({"Frame Only", "1"});
+    InProcessHost* h = prepared(state, false, &scene);
+    if (!h) return;
+    fx::Beadrun* fx = h->beadrun();
+    fx->specialisePrograms = true;
+    fx->settleFrames = 1;
+    h->frame();
+    h->finish();
+    // The program that frame drew with is the one used last.
+    fx::Beadrun::StyleProgram* drawn = nullptr;
+    for (auto& sp : fx->stylePrograms)
+        if (sp.key.style >= 0 && !sp.failed && (!drawn || sp.lastUse > drawn->lastUse)) drawn = &sp;
+    if (!drawn) {
+        state.SkipWithError("no specialised program was built");
+        return;
+    }
+    const BodyVariant& v = bodyVariants()[size_t(state.range(1))];
+    std::string body = fx::borderFragmentBodyFor(fx::Beadrun::specialisationOf(drawn->key));
+    for (const auto& [from, to] : v.edits) {
+        const std::string f = from;
+        size_t at = body.find(f);
+        // A part the look does not have (no line of that glow form) is simply not there.
+        while (at != std::string::npos) {
+            body.replace(at, f.size(), to);
+            at = body.find(f, at + std::string(to).size());
+        }
+    }
+    std::string log;
+    fx::GlProgram variant;
+    if (!fx::buildProgram(variant, body.c_str(), fx::kBandVertexGlsl, &log)) {
+        state.SkipWithError(("variant program: " + log).c_str());
+        return;
+    }
+    std::swap(variant, drawn->program);
+    h->frame();
+    h->finish();
+    for (auto _ : state) {
+        h->frame();
+        h->finish();
+    }
+    std::swap(variant, drawn->program);
+    variant.release();
+    state.SetLabel(scene.name + ": specialised, " + v.name);
+}
+BENCHMARK(BM_SpecialisedCost)
+    ->ArgsProduct({{0, 4}, {0, 1, 2, 3, 4}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

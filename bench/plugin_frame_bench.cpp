@@ -12,6 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +32,13 @@ using fx::bench::kFrameH;
 using fx::bench::kFrameW;
 
 constexpr const char* kPluginFile = BEADRUN_BINARY_DIR "/Beadrun.so";
+
+// BEADRUN_PLUGIN names another build of the plugin (an older commit's, for before and after
+// from one run of this program); the pass-through reference stays this build's.
+std::string pluginFile() {
+    const char* other = std::getenv("BEADRUN_PLUGIN");
+    return other && *other ? std::string(other) : std::string(kPluginFile);
+}
 
 class PassThroughEffect : public fx::FxPlugin {
 public:
@@ -49,7 +59,7 @@ struct Rig {
     std::string error;
 
     bool create() {
-        if (!driver.load(kPluginFile, true, &error)) return false;
+        if (!driver.load(pluginFile(), true, &error)) return false;
         if (!driver.instantiate(kFrameW, kFrameH, &error)) return false;
         const fx::host::Image card = fx::host::makeTestCard(kFrameW, kFrameH);
         if (!driver.setInput(card)) {
@@ -140,9 +150,8 @@ bool applyScene(Rig& r, const fx::bench::Scene& scene, benchmark::State& state) 
     }
     // The first frames run the changed stages and let a preset file load; after eight frames of
     // the same look the effect draws with its specialised program and starts clipping the quads
-    // of the layout, which it finishes within two more frames for every scene but the joined
-    // unit (docs/performance.md).
-    for (int i = 0; i < 11; ++i) r.effectFrame();
+    // of the layout, which it finishes within the scene's settle frames (docs/performance.md).
+    for (int i = 0; i < scene.settleFrames; ++i) r.effectFrame();
     state.SetLabel(scene.name);
     return true;
 }
@@ -154,10 +163,34 @@ void BM_PassThroughCopy(benchmark::State& state) {
     for (auto _ : state) r->passThroughFrame();
 }
 
+double processCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// After the scene's frames, as many pass-through frames (at least three): the counters give both
+// process CPU times and their ratio, so that a load that changes during a long run (the machine
+// is shared) moves the reference with the scene instead of making the ratios of early and late
+// scenes disagree.
 void frameOf(benchmark::State& state, const fx::bench::Scene& scene) {
     Rig* r = rig(state);
     if (!r || !applyScene(*r, scene, state)) return;
-    for (auto _ : state) r->effectFrame();
+    int64_t frames = 0;
+    const double start = processCpuMs();
+    for (auto _ : state) {
+        r->effectFrame();
+        ++frames;
+    }
+    const double effectMs = (processCpuMs() - start) / double(std::max<int64_t>(frames, 1));
+    const int64_t references = std::max<int64_t>(frames, 3);
+    r->passThroughFrame();
+    const double refStart = processCpuMs();
+    for (int64_t i = 0; i < references; ++i) r->passThroughFrame();
+    const double passMs = (processCpuMs() - refStart) / double(references);
+    state.counters["cpuMs"] = effectMs;
+    state.counters["passCpuMs"] = passMs;
+    state.counters["xPass"] = passMs > 0.0 ? effectMs / passMs : 0.0;
 }
 
 // The scenes of the frame-time table (bench_scenes.h), one benchmark each (Arg: index). Each is

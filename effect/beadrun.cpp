@@ -96,6 +96,21 @@ void Beadrun::effectRelease() {
     }
 }
 
+BorderSpecialisation Beadrun::specialisationOf(const ProgramKey& key) {
+    BorderSpecialisation look{};
+    if (key.style < 0 || key.style >= kBorderStyleCount) return look;
+    const BorderStyle& style = kBorderStyles[key.style];
+    look.rowCount = style.rowCount;
+    for (int i = 0; i < style.rowCount && i < 3; ++i) {
+        for (int j = 0; j < 4; ++j) look.glyphIds[i][j] = static_cast<float>(style.rows[i].glyph[j]);
+    }
+    look.flags = style.flags;
+    look.palette = key.palette;
+    look.mode = key.mode;
+    look.glowOn = key.glowOn;
+    return look;
+}
+
 GlProgram& Beadrun::programFor(const ProgramKey& key) {
     if (!specialisePrograms || borderProgram.id == 0 || key.style < 0 || key.style >= kBorderStyleCount) {
         return borderProgram;
@@ -120,18 +135,8 @@ GlProgram& Beadrun::programFor(const ProgramKey& key) {
     *slot = StyleProgram{};
     slot->key = key;
     slot->lastUse = programUses;
-    const BorderStyle& style = kBorderStyles[key.style];
-    BorderSpecialisation look{};
-    look.rowCount = style.rowCount;
-    for (int i = 0; i < style.rowCount && i < 3; ++i) {
-        for (int j = 0; j < 4; ++j) look.glyphIds[i][j] = static_cast<float>(style.rows[i].glyph[j]);
-    }
-    look.flags = style.flags;
-    look.palette = key.palette;
-    look.mode = key.mode;
-    look.glowOn = key.glowOn;
     try {
-        const std::string body = borderFragmentBodyFor(look);
+        const std::string body = borderFragmentBodyFor(specialisationOf(key));
         slot->failed = !buildProgram(slot->program, body.c_str(), kBandVertexGlsl);
     } catch (...) {
         slot->failed = true;  // out of memory for the source text: the general program draws

@@ -7,6 +7,7 @@
 #include "geometry/geom_request.h"
 #include "geometry/slice_geom.h"
 #include "gl/gl_program.h"
+#include "shaders/border_fragment.h"
 #include "plugin/fx_plugin.h"
 #include "slices/preset_store.h"
 
@@ -61,6 +62,8 @@ public:
     int32_t pendingFrames = 0;             // frames it has held so far
     // The program that draws with these values: its specialised program, or the general one.
     GlProgram& programFor(const ProgramKey& key);
+    // The constants a look's program is built with (an empty look for a style out of range).
+    static BorderSpecialisation specialisationOf(const ProgramKey& key);
     // Pattern shift in periods (-4096..4096), animation phase (< 4096), colour phase [0, 64).
     float marchPhase = 0.0f;
     float animPhase = 0.0f;

@@ -92,9 +92,13 @@ def main(folder):
         print("\n4. Beadrun.so frame at 1920x1080 on llvmpipe / the plugin's pass-through copy")
         for name, r in pf.items():
             if ref:
-                print(f"  {name:58s} {r.get('label', ''):16s} wall {ms(r, 'real_time'):9.2f} ms"
-                      f" x{ms(r, 'real_time') / ms(ref, 'real_time'):6.2f}   process cpu {ms(r, 'cpu_time'):9.2f} ms"
-                      f" x{ms(r, 'cpu_time') / ms(ref, 'cpu_time'):6.2f}")
+                line = (f"  {name:58s} {r.get('label', ''):16s} wall {ms(r, 'real_time'):9.2f} ms"
+                        f" x{ms(r, 'real_time') / ms(ref, 'real_time'):6.2f}   process cpu {ms(r, 'cpu_time'):9.2f} ms"
+                        f" x{ms(r, 'cpu_time') / ms(ref, 'cpu_time'):6.2f}")
+                # The reference taken right after the scene, the ratio that a changing load moves least.
+                if "xPass" in r:
+                    line += f"   next to its own pass-through x{r['xPass']:6.2f}"
+                print(line)
 
 
 if __name__ == "__main__":
