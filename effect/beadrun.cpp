@@ -108,6 +108,8 @@ BorderSpecialisation Beadrun::specialisationOf(const ProgramKey& key) {
     look.palette = key.palette;
     look.mode = key.mode;
     look.glowOn = key.glowOn;
+    look.noArcs = key.noArcs;
+    look.noGrids = key.noGrids;
     return look;
 }
 
@@ -236,6 +238,8 @@ void Beadrun::effectRender(const FxFrame& frame) {
     key.mode = static_cast<int32_t>(float(mode) + 0.5f);
     // Glow 0 multiplies every glow value by 0: the program without glow draws the same picture.
     key.glowOn = glowAmount != 0.0f;
+    key.noArcs = !geometry.built().hasArcs();
+    key.noGrids = geometry.layout().gridUnits() == 0;
     GlProgram& p = programFor(key);
     gl.useProgram(p.id);
     gl.uniform2f(p.uniform("uView"), float(request.viewW), float(request.viewH));

@@ -37,6 +37,10 @@ public:
         int32_t palette = 0;
         int32_t mode = 0;
         bool glowOn = false;
+        // What the geometry drawn lacks (BorderSpecialisation): a change of slices or "Corner
+        // Radius" can change it, and the look then settles again like any other.
+        bool noArcs = false;
+        bool noGrids = false;
         bool operator==(const ProgramKey&) const = default;
     };
     struct StyleProgram {

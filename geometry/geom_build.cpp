@@ -27,6 +27,11 @@ float mitre(Vec2 before, Vec2 after) {
     return std::clamp(std::tan(theta * 0.5f), -kMaxMitre, kMaxMitre);
 }
 
+bool anyArc(const std::vector<EdgePrim>& primitives) {
+    for (const EdgePrim& p : primitives)
+        if (p.isArc) return true;
+    return false;
+}
 }  // namespace
 
 void GeomBuild::run(const GeomRequest& request, const SliceSet* snapshot) {
@@ -116,12 +121,14 @@ void GeomBuild::run(const GeomRequest& request, const SliceSet* snapshot) {
         computeInsideReach(primitives_.data() + unitFirst, primitives_.size() - unitFirst);
     }
     primitiveCount_ = int32_t(primitives_.size());
+    hasArcs_ = anyArc(primitives_);
 }
 
 void GeomBuild::clear() {
     primitives_.clear();
     units_.clear();
     primitiveCount_ = 0;
+    hasArcs_ = false;
 }
 
 void GeomBuild::assign(std::vector<EdgePrim> primitives, std::vector<std::vector<float>> ringSideLengths,
@@ -130,6 +137,7 @@ void GeomBuild::assign(std::vector<EdgePrim> primitives, std::vector<std::vector
     ringSideLengths_ = std::move(ringSideLengths);
     primitiveRing_ = std::move(primitiveRing);
     primitiveCount_ = int32_t(primitives_.size());
+    hasArcs_ = anyArc(primitives_);
 }
 
 }  // namespace fx

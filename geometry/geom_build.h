@@ -33,6 +33,8 @@ public:
     const std::vector<UnitInfo>& units() const { return units_; }
     // Primitives to draw: the primitives' number after a build, 0 after disown().
     int32_t primitiveCount() const { return primitiveCount_; }
+    // Some primitive is a corner arc (the band programs of geometry without any leave arcs out).
+    bool hasArcs() const { return hasArcs_; }
 
 private:
     std::vector<EdgePrim> primitives_;
@@ -40,6 +42,7 @@ private:
     std::vector<int32_t> primitiveRing_;               // per primitive, its ring number
     std::vector<UnitInfo> units_;                      // per unit, also units without a ring
     int32_t primitiveCount_ = 0;
+    bool hasArcs_ = false;
 };
 
 }  // namespace fx

@@ -24,6 +24,8 @@ std::string borderFragmentBodyFor(const BorderSpecialisation& look) {
     // The definitions come first: the palette and main test them.
     std::string body = "\n#define FX_PALETTE " + std::to_string(look.palette) + "\n#define FX_MODE " +
                        std::to_string(look.mode) + "\n#define FX_FLAGS " + std::to_string(look.flags) + "\n";
+    if (look.noArcs) body += "#define FX_NO_ARCS 1\n";
+    if (look.noGrids) body += "#define FX_NO_GRIDS 1\n";
     body += kEdgeLibrary;
     body += kBorderFunctions.data();
     const int rows = look.rowCount < 0 ? 0 : (look.rowCount > 3 ? 3 : look.rowCount);

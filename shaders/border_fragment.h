@@ -20,6 +20,10 @@ struct BorderSpecialisation {
     int palette;
     int mode;
     bool glowOn;  // false only for "Glow" 0, where the output multiplies every glow value by 0
+    // Facts of the geometry drawn: no primitive is a corner arc, no unit has a cell grid. Either
+    // leaves out branches that no pixel of such a draw takes; false is right for any geometry.
+    bool noArcs;
+    bool noGrids;
 };
 
 // The body specialised: the same arithmetic in the same order as the general body, with the values

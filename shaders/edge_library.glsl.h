@@ -17,6 +17,20 @@ namespace fx {
 
 inline constexpr char kEdgeLibrary[] = R"GLSL(
 // ---- declarations ----------------------------------------------------------------------------
+// A program drawn only over geometry without corner arcs (FX_NO_ARCS) or without cell grids
+// (FX_NO_GRIDS) leaves those branches out: no pixel of its draws would take them, so every value
+// stays what it was, while a CPU rasteriser, which runs both sides of every branch, saves their
+// cost on every pixel.
+#ifdef FX_NO_ARCS
+#define FX_ARC(c) false
+#else
+#define FX_ARC(c) (c)
+#endif
+#ifdef FX_NO_GRIDS
+#define FX_GRID(c) false
+#else
+#define FX_GRID(c) (c)
+#endif
 uniform sampler2D uEdgeTex;
 uniform sampler2D uGridTex;
 uniform sampler2D uCellTex;
@@ -110,7 +124,7 @@ float fxPeriodPx(vec4 kp, vec3 kc, float depth) {
 
 // ---- local frames and pattern distances ------------------------------------------------------
 vec2 fxLocal(vec4 kp, vec3 kc, float d, float depth, float dk) {
-    if (kc.z != 0.0) {
+    if (FX_ARC(kc.z != 0.0)) {
         float sweep = abs(kc.z);
         float sg = sign(kc.z);
         float r = kp.w / sweep;
@@ -191,7 +205,7 @@ float fxCellId(vec4 kp, vec3 kc, vec2 rng, float depth, float phase) {
 // the arithmetic identical in every evaluation so that the comparison is a strict order.
 float fxD2(vec2 p, vec4 o, vec4 oc) {
     precise float r;
-    if (oc.z > 0.0) {
+    if (FX_ARC(oc.z > 0.0)) {
         precise vec2 v = p - oc.xy;
         precise vec2 va = o.xy - oc.xy;
         precise vec2 vb = o.zw - oc.xy;
@@ -227,7 +241,7 @@ float fxLine(vec2 p, int k) {
     vec4 o = fxET(16 * k);
     vec4 oc = fxET(16 * k + 4);
     precise float r;
-    if (oc.z > 0.0) {
+    if (FX_ARC(oc.z > 0.0)) {
         precise vec2 v = p - oc.xy;
         r = abs(length(v) - oc.z);
     } else {
@@ -259,7 +273,7 @@ bool fxEdge(out FxEdge e) {
 
     int ui = int(vIdx.y + 0.5);
     vec4 g0 = texelFetch(uGridTex, ivec2((2 * ui) & 255, (2 * ui) >> 8), 0);
-    if (g0.z > 0.0) {
+    if (FX_GRID(g0.z > 0.0)) {
         vec4 g1 = texelFetch(uGridTex, ivec2((2 * ui + 1) & 255, (2 * ui + 1) >> 8), 0);
         int nx = int(g0.w + 0.5);
         int ny = int(g1.x + 0.5);
@@ -323,7 +337,7 @@ bool fxEdge(out FxEdge e) {
     float d;
     float d1;
 
-    if (ac.z > 0.0) {
+    if (FX_ARC(ac.z > 0.0)) {
         vec2 c = ac.xy;
         float r = ac.z;
         float w = ac.w;

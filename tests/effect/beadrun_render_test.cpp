@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -307,6 +308,97 @@ TEST_F(BeadrunRender, SpecialisedProgramsDrawWhatTheGeneralProgramDraws) {
     int kept = 0;
     for (const auto& sp : effect->stylePrograms) kept += sp.key.style >= 0 && sp.program.id != 0 ? 1 : 0;
     EXPECT_EQ(kept, int(Beadrun::kStylePrograms));
+}
+
+// A program also leaves out the corner arcs and the cell grids when the geometry it draws has
+// none. The geometry decides, frame by frame: the same look over a full frame, the full frame with
+// rounded corners, and a joined lattice (a complex unit with a cell grid) with and without corner
+// arcs each get the program of their own facts and draw what the general program draws.
+TEST_F(BeadrunRender, ProgramsWithoutArcsOrGridsFollowTheGeometryAndDrawTheSame) {
+    // The lattice: 6 x 3 windows of 30 px between bars of 4 px; joined, one unit with 18 holes.
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ScreenSetup name=\"ScreenSetup\">"
+                      "<CurrentCompositionTextureSize width=\"240\" height=\"140\"/><screens>"
+                      "<Screen name=\"S\"><layers>";
+    auto bar = [&](float x, float y, float w, float h) {
+        char buf[512];
+        std::snprintf(buf, sizeof buf,
+                      "<Slice><Params name=\"Common\"><Param name=\"Name\" T=\"STRING\" value=\"Bar\"/>"
+                      "<Param name=\"Enabled\" T=\"BOOL\" value=\"1\"/></Params><InputRect>"
+                      "<v x=\"%g\" y=\"%g\"/><v x=\"%g\" y=\"%g\"/><v x=\"%g\" y=\"%g\"/>"
+                      "<v x=\"%g\" y=\"%g\"/></InputRect></Slice>",
+                      x, y, x + w, y, x + w, y + h, x, y + h);
+        xml += buf;
+    };
+    for (int j = 0; j <= 3; ++j) bar(20, 20 + 30.0f * float(j), 184, 4);
+    for (int i = 0; i <= 6; ++i) bar(20 + 30.0f * float(i), 20, 4, 94);
+    xml += "</layers></Screen></screens></ScreenSetup>\n";
+    const std::string lattice = home->write("lattice.xml", xml).string();
+
+    set(kRowBorder, 62);  // "Triple Dots": rigid shapes on both sides of every sharp joint
+    set(kRowColour, 0);
+    set(kRowAnimation, 0);
+    set(kRowGlow, 1.0f);
+    set(kRowGlowSize, 12.0f);
+    set(kRowSpeed, 1.5f);
+    effect->settleFrames = 1;
+    double t = 100.0;
+    const struct {
+        const char* what;
+        bool lattice;
+        float radius;
+        bool noArcs, noGrids;
+    } cases[] = {
+        {"full frame", false, 0.0f, true, true},
+        {"full frame, rounded", false, 12.0f, false, true},
+        {"joined lattice", true, 0.0f, true, false},
+        {"joined lattice, rounded", true, 5.0f, false, false},
+        {"full frame again", false, 0.0f, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        set(kRowCornerRadius, c.radius);
+        if (c.lattice) {
+            const int32_t before = PresetStore::instance().snapshot(effect->presetView)->generation;
+            set(kRowSlices, 0);
+            set(kRowJoinBorders, 1);
+            ASSERT_EQ(effect->setTextParameter(uint32_t(effect->firstHostIndex[kRowPresetFile]), lattice.c_str()),
+                      FF_SUCCESS);
+            frameAt(t += 0.02);
+            // The first lattice case loads the file; the next one finds it published.
+            if (PresetStore::instance().snapshot(effect->presetView)->slices.size() != 11) {
+                const SliceSetHandle loaded = PresetStore::instance().waitForGenerationChange(
+                    effect->presetView, before, PresetStore::Clock::now() + std::chrono::seconds(10));
+                ASSERT_EQ(loaded->slices.size(), 11u) << "the preset store did not publish the file";
+            }
+        } else {
+            set(kRowSlices, 2);
+            set(kRowJoinBorders, 0);
+        }
+        frameAt(t += 0.37);
+        EXPECT_EQ(!effect->geometry.built().hasArcs(), c.noArcs);
+        EXPECT_EQ(effect->geometry.layout().gridUnits() == 0, c.noGrids);
+        t += 0.37;
+        effect->specialisePrograms = true;
+        const std::vector<float> special = frameAt(t);
+        const Beadrun::StyleProgram* drawn = nullptr;
+        for (const auto& sp : effect->stylePrograms)
+            if (sp.key.style >= 0 && (!drawn || sp.lastUse > drawn->lastUse)) drawn = &sp;
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_FALSE(drawn->failed);
+        EXPECT_EQ(drawn->key.noArcs, c.noArcs);
+        EXPECT_EQ(drawn->key.noGrids, c.noGrids);
+        effect->specialisePrograms = false;
+        const std::vector<float> general = frameAt(t);
+        effect->specialisePrograms = true;
+        ASSERT_EQ(special.size(), general.size());
+        float worst = 0.0f, most = 0.0f;
+        for (size_t i = 0; i < special.size(); ++i) {
+            worst = std::fmax(worst, std::fabs(special[i] - general[i]));
+            most = std::fmax(most, general[i]);
+        }
+        EXPECT_GT(most, 0.5f) << "nothing drawn";
+        EXPECT_LE(worst, 1e-5f);
+    }
 }
 
 // A look swept every frame (an LFO on "Border") is drawn by the general program and builds
