@@ -121,14 +121,14 @@ float floatBelow(float t) {
     std::memcpy(&t, &bits, sizeof t);
     return t;
 }
-float floatAbove(float t) {
+inline float floatAbove(float t) {
     uint32_t bits;
     std::memcpy(&bits, &t, sizeof bits);
     bits += 1;
     std::memcpy(&t, &bits, sizeof t);
     return t;
 }
-float sqrtBound(float g) {
+float sqrtBoundSearch(float g) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
     if (std::isnan(g) || g == kInf) return kInf;  // no square root is greater
     if (g < 0.0f) return -1.0f;                     // every one is (sums of squares are >= 0)
@@ -139,6 +139,20 @@ float sqrtBound(float g) {
         if (!(std::sqrt(up) <= g)) return t;
         t = up;
     }
+}
+// Every cell asks once. The answer is nearly always g * g or the float above it (sqrt rounds the
+// values just above g * g down to g): those are the first two steps of the search above, taken
+// inline.
+inline float sqrtBound(float g) {
+    if (g >= 0.0f && g < 1e18f) {
+        const float t = g * g;
+        if (std::sqrt(t) <= g) {
+            const float up = floatAbove(t);
+            if (!(std::sqrt(up) <= g)) return t;
+            if (!(std::sqrt(floatAbove(up)) <= g)) return up;
+        }
+    }
+    return sqrtBoundSearch(g);
 }
 
 // Squared gaps along one axis from the cell centre coordinate v to the boxes lo[k] .. hi[k] for k in
@@ -257,6 +271,7 @@ void runBand(const GridJob& job, GridBand& band) {
             const float px = centreX(c);
             const float py = centreY(r);
 
+            // The hint's own distance, which its entry in the cell's search reuses.
             float f;
             if (hint >= 0) {
                 f = distanceTo(prims[size_t(hint)], px, py);
@@ -352,7 +367,7 @@ void runBand(const GridJob& job, GridBand& band) {
                 const int32_t end = tileEnd[tc];
                 auto take = [&](int32_t at) {
                     const int32_t local = tileLocal[size_t(at)];
-                    hit(local, distanceTo(prims[size_t(local)], px, py));
+                    hit(local, local == hint ? f : distanceTo(prims[size_t(local)], px, py));
                 };
 #ifdef FX_CELL_GRID_SSE2
                 const __m128 vg2 = _mm_set1_ps(g2);
@@ -384,7 +399,7 @@ void runBand(const GridJob& job, GridBand& band) {
                             reached = !(boxDistance(&nodes[size_t(at)].minX, px, py) > g);
                         if (!reached) continue;
                     }
-                    hit(local, distanceTo(p, px, py));
+                    hit(local, local == hint ? f : distanceTo(p, px, py));
                 }
             } else {
                 int32_t top = 0;
@@ -402,7 +417,7 @@ void runBand(const GridJob& job, GridBand& band) {
                         const int32_t local = order[size_t(k)];
                         const CellPrim& p = prims[size_t(local)];
                         if (boxDistance(p.box, px, py) > g) continue;
-                        hit(local, distanceTo(p, px, py));
+                        hit(local, local == hint ? f : distanceTo(p, px, py));
                     }
                 }
             }
