@@ -88,6 +88,12 @@ constexpr int32_t kTileCells = kGridTileCells;
 // goes beyond it gathers the tile's list again with its own.
 constexpr float kTileSlackCells = 3.0f;
 
+// List entries per cell to make room for when a table grows: the grids of the joined units and
+// the real files average 2 to 6 (a band's own list starts at half of it: it is written whole).
+constexpr size_t kListEntriesPerCell = 8;
+// Grids whose tables a growth makes room for at once.
+constexpr size_t kGridsPerGrowth = 4;
+
 // A primitive whose box has a coordinate that is not a number is never skipped by its own box
 // test; only the tree nodes above it can keep it out of a cell's search.
 bool boxHasNaN(const float* box) {
@@ -219,7 +225,10 @@ void runBand(const GridJob& job, GridBand& band) {
     const GridShape& sh = job.shape;
 
     // Every cell is written below, so a kept table only needs the size.
-    band.cells.resize(size_t(band.row1 - band.row0) * size_t(sh.columns) * 2);
+    const size_t bandCells = size_t(band.row1 - band.row0) * size_t(sh.columns);
+    band.cells.resize(bandCells * 2);
+    // Room for the usual list lengths at once rather than by doublings that copy the entries.
+    if (band.entries.size() < bandCells * kListEntriesPerCell / 2) band.entries.resize(bandCells * kListEntriesPerCell / 2);
     band.entryCount = 0;
     band.failed = false;
     band.alongMin.assign(size_t(n), kFar);
@@ -502,6 +511,13 @@ int32_t buildNode(BoxTree& t, const std::vector<CellPrim>& prims, int32_t first,
     return index;
 }
 
+// Grows v's capacity to hold `needed`, by at least kGridsPerGrowth grids of `perGrid` floats and
+// never less than doubling.
+void reserveForGrids(std::vector<float>& v, size_t needed, size_t perGrid) {
+    if (v.capacity() >= needed) return;
+    v.reserve(std::max({needed, v.capacity() * 2, v.size() + perGrid * kGridsPerGrowth}));
+}
+
 // The kept tree of scratch.prims: the one whose key is their boxes bit for bit, else the least
 // recently used slot (or a new one) built anew.
 const KeptTree& keptTreeFor(CellGridScratch& scratch) {
@@ -690,6 +706,11 @@ bool buildCellGrid(CellGridScratch& scratch, const QuadBox* quads, int32_t first
     if (entries > kMaxGridListEntries) return false;
 
     CellGridResult& out = scratch.result;
+    // Tables that outgrow their memory move to fresh pages, and on this kind of machine a page's
+    // first touch costs more than the grid's work on it: grow them by room for a few grids at a
+    // time (kept by the caller, so this happens on the first frames only).
+    reserveForGrids(cellTable, size_t(cellsBefore + cells) * 2, size_t(kGridCellBudget) * 2);
+    reserveForGrids(listTable, size_t(entries), size_t(kGridCellBudget) * kListEntriesPerCell);
     cellTable.resize(size_t(cellsBefore + cells) * 2, 0.0f);
     out.shape = shape;
     out.firstCell = int32_t(cellsBefore);
