@@ -181,10 +181,45 @@ void squaredGaps(float v, const float* lo, const float* hi, size_t begin, size_t
 #endif
 }
 
+// What a cell adds to the extents of a primitive it lists, kFrameFloats per primitive:
+// {dir x, normal x, dir x, normal x}, {dir y, normal y, dir y, normal y}, {-h, -h, h, h}, start
+// point x, y (h: half the cell's width across the primitive's direction).
+constexpr size_t kFrameFloats = 16;
+
+void frameOf(const CellPrim& p, float cellSize, float* f) {
+    const float h = 0.5f * cellSize * (std::fabs(p.dir[0]) + std::fabs(p.dir[1]));
+    const float v[kFrameFloats] = {p.dir[0], p.normal[0], p.dir[0], p.normal[0], p.dir[1], p.normal[1],
+                                   p.dir[1], p.normal[1], -h, -h, h, h, p.a[0], p.a[1], 0.0f, 0.0f};
+    std::memcpy(f, v, sizeof v);
+}
+
+// Widens e = {along min, across min, along max, across max} by the cell at (px, py): along and
+// across are the cell centre's coordinates in the primitive's frame, widened by h either way.
+// x + (-h) is x - h exactly, and the SSE2 minimum and maximum with the new value first pick what
+// std::min and std::max with the old one first pick, NaN included.
+inline void extend(const float* f, float px, float py, float* e) {
+    const float vx = px - f[12], vy = py - f[13];
+#ifdef FX_CELL_GRID_SSE2
+    const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(f), _mm_set1_ps(vx)),
+                                           _mm_mul_ps(_mm_loadu_ps(f + 4), _mm_set1_ps(vy))),
+                                _mm_loadu_ps(f + 8));
+    const __m128 old = _mm_loadu_ps(e);
+    const __m128 lo = _mm_min_ps(v, old), hi = _mm_max_ps(v, old);
+    _mm_storeu_ps(e, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 2, 1, 0)));
+#else
+    const float along = f[0] * vx + f[4] * vy;
+    const float across = f[1] * vx + f[5] * vy;
+    e[0] = std::min(e[0], along + f[8]);
+    e[1] = std::min(e[1], across + f[9]);
+    e[2] = std::max(e[2], along + f[10]);
+    e[3] = std::max(e[3], across + f[11]);
+#endif
+}
+
 struct GridJob {
     const std::vector<CellPrim>* prims;
     const BoxTree* tree;
-    const std::vector<float>* halfWidth;
+    const float* frames;  // kFrameFloats per primitive
     // Per local primitive: its leaf, and per node its parent (-1 at the root); only walked for
     // primitives whose box has a NaN.
     const std::vector<int32_t>* leafOf;
@@ -216,7 +251,7 @@ void runBand(const GridJob& job, GridBand& band) {
     const std::vector<CellPrim>& prims = *job.prims;
     const std::vector<BoxNode>& nodes = job.tree->nodes;
     const std::vector<int32_t>& order = job.tree->order;
-    const std::vector<float>& hw = *job.halfWidth;
+    const float* frames = job.frames;
     const std::vector<int32_t>& leafOf = *job.leafOf;
     const std::vector<int32_t>& parentOf = *job.parentOf;
     const std::vector<uint8_t>& nanBox = *job.nanBox;
@@ -231,10 +266,12 @@ void runBand(const GridJob& job, GridBand& band) {
     if (band.entries.size() < bandCells * kListEntriesPerCell / 2) band.entries.resize(bandCells * kListEntriesPerCell / 2);
     band.entryCount = 0;
     band.failed = false;
-    band.alongMin.assign(size_t(n), kFar);
-    band.alongMax.assign(size_t(n), -kFar);
-    band.acrossMin.assign(size_t(n), kFar);
-    band.acrossMax.assign(size_t(n), -kFar);
+    band.extents.resize(size_t(n) * 4);
+    for (size_t i = 0; i < size_t(n); ++i) {
+        float* e = &band.extents[i * 4];
+        e[0] = kFar, e[1] = kFar, e[2] = -kFar, e[3] = -kFar;
+    }
+    float* const extents = band.extents.data();
     // A cell finds each primitive at most once.
     if (band.found.size() < size_t(n)) band.found.resize(size_t(n));
     Found* const found = band.found.data();
@@ -445,16 +482,7 @@ void runBand(const GridJob& job, GridBand& band) {
                     const Found& x = found[h];
                     if (!(x.d <= limit)) continue;
                     out[appended++] = job.firstIndex + x.local;
-                    const CellPrim& p = prims[size_t(x.local)];
-                    const float vx = px - p.a[0], vy = py - p.a[1];
-                    const float along = p.dir[0] * vx + p.dir[1] * vy;
-                    const float across = p.normal[0] * vx + p.normal[1] * vy;
-                    const float hwi = hw[size_t(x.local)];
-                    const size_t i = size_t(x.local);
-                    band.alongMin[i] = std::min(band.alongMin[i], along - hwi);
-                    band.alongMax[i] = std::max(band.alongMax[i], along + hwi);
-                    band.acrossMin[i] = std::min(band.acrossMin[i], across - hwi);
-                    band.acrossMax[i] = std::max(band.acrossMax[i], across + hwi);
+                    extend(frames + size_t(x.local) * kFrameFloats, px, py, extents + size_t(x.local) * 4);
                 }
                 band.entryCount = firstEntry + size_t(appended);
             }
@@ -666,14 +694,11 @@ bool buildCellGrid(CellGridScratch& scratch, const QuadBox* quads, int32_t first
 
     const KeptTree& kept = keptTreeFor(scratch);
     const BoxTree& tree = kept.tree;
-    std::vector<float>& halfWidth = scratch.halfWidth;
-    halfWidth.resize(size_t(n));
-    for (int32_t i = 0; i < n; ++i) {
-        const CellPrim& p = prims[size_t(i)];
-        halfWidth[size_t(i)] = 0.5f * shape.cellSize * (std::fabs(p.dir[0]) + std::fabs(p.dir[1]));
-    }
+    std::vector<float>& frames = scratch.frames;
+    frames.resize(size_t(n) * kFrameFloats);
+    for (int32_t i = 0; i < n; ++i) frameOf(prims[size_t(i)], shape.cellSize, &frames[size_t(i) * kFrameFloats]);
     std::atomic<int64_t> entryBudget{kMaxGridListEntries - int64_t(listTable.size())};
-    const GridJob job{&prims, &tree, &halfWidth, &kept.leafOf, &kept.parentOf, &kept.nanBox, &kept.orderBox, kept.anyNanBox, shape,
+    const GridJob job{&prims, &tree, frames.data(), &kept.leafOf, &kept.parentOf, &kept.nanBox, &kept.orderBox, kept.anyNanBox, shape,
                       shape.cellSize * kHalfDiagonal * 2.0f + kReachMargin, firstIndex, &entryBudget};
 
     const int32_t T = gridThreadCount(cells, shape.rows, threads);
@@ -731,10 +756,11 @@ bool buildCellGrid(CellGridScratch& scratch, const QuadBox* quads, int32_t first
         float* list = listTable.data() + listAt;
         for (size_t i = 0; i < b.entryCount; ++i) list[i] = float(b.entries[i]);
         for (size_t i = 0; i < size_t(n); ++i) {
-            out.alongMin[i] = std::min(out.alongMin[i], b.alongMin[i]);
-            out.alongMax[i] = std::max(out.alongMax[i], b.alongMax[i]);
-            out.acrossMin[i] = std::min(out.acrossMin[i], b.acrossMin[i]);
-            out.acrossMax[i] = std::max(out.acrossMax[i], b.acrossMax[i]);
+            const float* e = &b.extents[i * 4];
+            out.alongMin[i] = std::min(out.alongMin[i], e[0]);
+            out.alongMax[i] = std::max(out.alongMax[i], e[2]);
+            out.acrossMin[i] = std::min(out.acrossMin[i], e[1]);
+            out.acrossMax[i] = std::max(out.acrossMax[i], e[3]);
         }
     }
     return true;

@@ -94,7 +94,8 @@ struct GridBand {
     int32_t row0 = 0, row1 = 0;     // rows row0 .. row1 - 1
     std::vector<int32_t> cells;     // first entry (band-local), entry count; per cell
     std::vector<int32_t> entries;   // primitive indices in the whole list
-    std::vector<float> alongMin, alongMax, acrossMin, acrossMax;
+    // Extents per primitive of the run: along min, across min, along max, across max.
+    std::vector<float> extents;
     bool failed = false;  // out of memory, or the entry budget ran out: the grid is declined
     // Candidate lists of the tiles of the current tile row (cell_grid.cpp).
     std::vector<int32_t> tileBegin, tileEnd, tileLocal;
@@ -138,7 +139,9 @@ struct CellGridScratch {
     std::vector<CellPrim> prims;  // filled by the caller: the run, in run order
     std::vector<KeptTree> trees;
     uint64_t uses = 0;
-    std::vector<float> halfWidth;
+    // Per primitive of the run, what a cell's extents update needs, kFrameFloats each
+    // (cell_grid.cpp): its directions, its half cell width and its start point.
+    std::vector<float> frames;
     std::vector<GridBand> bands;
     CellGridResult result;
     int32_t treesBuilt = 0;  // trees built (not found kept) so far: tests see the reuse
