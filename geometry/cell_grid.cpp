@@ -56,8 +56,15 @@ constexpr float kReachMargin = 0.05f;
 // of pending nodes never holds more than one sibling per level plus the current node.
 constexpr int32_t kStackDepth = 64;
 
-// primDistance, in a form the cell loops can inline: they call it for every candidate.
-inline float distanceTo(const CellPrim& p, float px, float py) {
+// primDistance, in a form the cell loops inline: they call it for every candidate.
+#if defined(__GNUC__) || defined(__clang__)
+#define FX_CELL_GRID_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define FX_CELL_GRID_INLINE __forceinline
+#else
+#define FX_CELL_GRID_INLINE inline
+#endif
+FX_CELL_GRID_INLINE float distanceTo(const CellPrim& p, float px, float py) {
     if (p.isArc) {
         const float vx = px - p.centre[0], vy = py - p.centre[1];
         const float ax = p.a[0] - p.centre[0], ay = p.a[1] - p.centre[1];
@@ -197,7 +204,8 @@ void frameOf(const CellPrim& p, float cellSize, float* f) {
 // across are the cell centre's coordinates in the primitive's frame, widened by h either way.
 // x + (-h) is x - h exactly, and the SSE2 minimum and maximum with the new value first pick what
 // std::min and std::max with the old one first pick, NaN included.
-inline void extend(const float* f, float px, float py, float* e) {
+// Only when `in` (the SSE2 form stores the old values back otherwise, without a branch).
+inline void extend(const float* f, float px, float py, float* e, bool in) {
     const float vx = px - f[12], vy = py - f[13];
 #ifdef FX_CELL_GRID_SSE2
     const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(f), _mm_set1_ps(vx)),
@@ -205,8 +213,11 @@ inline void extend(const float* f, float px, float py, float* e) {
                                 _mm_loadu_ps(f + 8));
     const __m128 old = _mm_loadu_ps(e);
     const __m128 lo = _mm_min_ps(v, old), hi = _mm_max_ps(v, old);
-    _mm_storeu_ps(e, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 2, 1, 0)));
+    const __m128 merged = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 2, 1, 0));
+    const __m128 take = _mm_castsi128_ps(_mm_set1_epi32(in ? -1 : 0));
+    _mm_storeu_ps(e, _mm_or_ps(_mm_and_ps(take, merged), _mm_andnot_ps(take, old)));
 #else
+    if (!in) return;
     const float along = f[0] * vx + f[4] * vy;
     const float across = f[1] * vx + f[5] * vy;
     e[0] = std::min(e[0], along + f[8]);
@@ -215,6 +226,18 @@ inline void extend(const float* f, float px, float py, float* e) {
     e[3] = std::max(e[3], across + f[11]);
 #endif
 }
+
+#ifdef FX_CELL_GRID_SSE2
+// For each 4-bit mask, the positions of its set bits in ascending order (then zeros): a group's
+// passing entries are written four at a time and the count advanced by the mask's bits.
+alignas(16) constexpr int32_t kLanesOf[16][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0},
+                                                 {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
+                                                 {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+                                                 {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+// The bits set in each 4-bit mask (a table: without a population-count instruction in the
+// baseline instruction set, std::popcount is a library call).
+constexpr int32_t kBitsOf[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+#endif
 
 struct GridJob {
     const std::vector<CellPrim>* prims;
@@ -275,6 +298,9 @@ void runBand(const GridJob& job, GridBand& band) {
     // A cell finds each primitive at most once.
     if (band.found.size() < size_t(n)) band.found.resize(size_t(n));
     Found* const found = band.found.data();
+    // A cell's passing tile entries (at most one per primitive, and a group of four written whole).
+    if (band.candidates.size() < size_t(n) + 4) band.candidates.resize(size_t(n) + 4);
+    int32_t* const candidates = band.candidates.data();
 
     auto centreX = [&](int32_t c) { return sh.originX + (float(c) + 0.5f) * sh.cellSize; };
     auto centreY = [&](int32_t r) { return sh.originY + (float(r) + 0.5f) * sh.cellSize; };
@@ -393,45 +419,55 @@ void runBand(const GridJob& job, GridBand& band) {
             }
 
             int32_t hits = 0;
-            // The nearest hit (least distance, then least number), folded in as hits come; a hit
-            // is never a NaN, so the first one always replaces the start value.
-            Found nearest{std::numeric_limits<int32_t>::max(), std::numeric_limits<float>::infinity()};
+            // The nearest hit (least distance, then least number) as one key folded in as hits
+            // come: a hit's distance is a float of at least +0 (never NaN, never -0), whose bit
+            // pattern counts up with its value, so (bits, number) orders as (distance, number).
+            // Written without branches: which entry is nearest is as unpredictable as a coin.
+            uint64_t nearestKey = ~uint64_t(0);
             auto hit = [&](int32_t local, float d) {
-                if (!(d <= g)) return;
-                found[hits++] = {local, d};
-                if (d < nearest.d || (d == nearest.d && local < nearest.local)) nearest = {local, d};
+                const bool in = d <= g;
+                found[hits] = {local, d};
+                hits += in ? 1 : 0;
+                uint32_t bits;
+                std::memcpy(&bits, &d, sizeof bits);
+                const uint64_t key = (uint64_t(bits) << 32) | uint32_t(local);
+                nearestKey = std::min(nearestKey, in ? key : ~uint64_t(0));
             };
             if (g <= tileBound[tc] && !job.anyNanBox) {
                 // Without NaN boxes the tile distance never exceeds the cell's own box distance
                 // (the tile's box holds the cell centre and rounding is monotonic), so the box test
                 // alone decides: the sum of the cell's column and row terms, exactly the squared
-                // box distance, against the squared bound.
+                // box distance, against the squared bound. The entries that pass are collected
+                // first, in order, then measured.
                 const float g2 = sqrtBound(g);
                 const float* dx2 = band.tileDx2[c - c0].data();
                 const float* dy2 = band.tileDy2[tileRow].data();
                 int32_t j = tileBegin[tc];
                 const int32_t end = tileEnd[tc];
-                auto take = [&](int32_t at) {
-                    const int32_t local = tileLocal[size_t(at)];
-                    hit(local, local == hint ? f : distanceTo(prims[size_t(local)], px, py));
-                };
+                int32_t passed = 0;
 #ifdef FX_CELL_GRID_SSE2
                 const __m128 vg2 = _mm_set1_ps(g2);
                 auto group = [&](int32_t at, int lanes) {
                     const __m128 d2 = _mm_add_ps(_mm_loadu_ps(dx2 + at), _mm_loadu_ps(dy2 + at));
-                    int mask = _mm_movemask_ps(_mm_cmple_ps(d2, vg2)) & lanes;
-                    while (mask != 0) {
-                        take(at + std::countr_zero(unsigned(mask)));
-                        mask &= mask - 1;
-                    }
+                    const int mask = _mm_movemask_ps(_mm_cmple_ps(d2, vg2)) & lanes;
+                    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanesOf[mask]));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(candidates + passed),
+                                     _mm_add_epi32(order, _mm_set1_epi32(at)));
+                    passed += kBitsOf[mask];
                 };
                 for (; j + 4 <= end; j += 4) group(j, 15);
                 // The last group may reach past the list (the arrays have room): those lanes are off.
                 if (j < end) group(j, (1 << (end - j)) - 1);
 #else
-                for (; j < end; ++j)
-                    if (dx2[size_t(j)] + dy2[size_t(j)] <= g2) take(j);
+                for (; j < end; ++j) {
+                    candidates[passed] = j;
+                    passed += dx2[size_t(j)] + dy2[size_t(j)] <= g2 ? 1 : 0;
+                }
 #endif
+                for (int32_t k = 0; k < passed; ++k) {
+                    const int32_t local = tileLocal[size_t(candidates[k])];
+                    hit(local, local == hint ? f : distanceTo(prims[size_t(local)], px, py));
+                }
             } else if (g <= tileBound[tc]) {
                 const float g2 = sqrtBound(g);
                 for (int32_t j = tileBegin[tc]; j < tileEnd[tc]; ++j) {
@@ -472,17 +508,21 @@ void runBand(const GridJob& job, GridBand& band) {
             if (hits == 0) {
                 hint = -1;
             } else {
-                hint = nearest.local;
-                const float limit = nearest.d + job.reach;
+                hint = int32_t(uint32_t(nearestKey));
+                const uint32_t nearestBits = uint32_t(nearestKey >> 32);
+                float nearestD;
+                std::memcpy(&nearestD, &nearestBits, sizeof nearestD);
+                const float limit = nearestD + job.reach;
                 if (band.entries.size() < firstEntry + size_t(hits))
                     band.entries.resize(std::max(firstEntry + size_t(hits), band.entries.size() * 2));
                 int32_t* out = band.entries.data() + firstEntry;
                 int32_t appended = 0;
                 for (int32_t h = 0; h < hits; ++h) {
                     const Found& x = found[h];
-                    if (!(x.d <= limit)) continue;
-                    out[appended++] = job.firstIndex + x.local;
-                    extend(frames + size_t(x.local) * kFrameFloats, px, py, extents + size_t(x.local) * 4);
+                    const bool in = x.d <= limit;
+                    out[appended] = job.firstIndex + x.local;
+                    appended += in ? 1 : 0;
+                    extend(frames + size_t(x.local) * kFrameFloats, px, py, extents + size_t(x.local) * 4, in);
                 }
                 band.entryCount = firstEntry + size_t(appended);
             }

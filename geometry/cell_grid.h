@@ -110,6 +110,7 @@ struct GridBand {
         float d;
     };
     std::vector<Found> found;  // one cell's hits; sized for every primitive of the run
+    std::vector<int32_t> candidates;  // one cell's tile entries that pass the box test
     // The band's list entries are entries[0 .. entryCount - 1]; the vector only grows, so that a
     // later layout writes into memory it already has.
     size_t entryCount = 0;
