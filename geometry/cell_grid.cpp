@@ -156,14 +156,12 @@ float sqrtBoundSearch(float g) {
 // Every cell asks once. The answer is nearly always g * g or the float above it (sqrt rounds the
 // values just above g * g down to g): those are the first two steps of the search above, taken
 // inline.
+// Which of the two it is, is picked without a branch (it follows the rounding of g * g).
 inline float sqrtBound(float g) {
     if (g >= 0.0f && g < 1e18f) {
         const float t = g * g;
-        if (std::sqrt(t) <= g) {
-            const float up = floatAbove(t);
-            if (!(std::sqrt(up) <= g)) return t;
-            if (!(std::sqrt(floatAbove(up)) <= g)) return up;
-        }
+        const float up = floatAbove(t);
+        if (std::sqrt(t) <= g && !(std::sqrt(floatAbove(up)) <= g)) return std::sqrt(up) <= g ? up : t;
     }
     return sqrtBoundSearch(g);
 }
