@@ -326,6 +326,8 @@ void runBand(const GridJob& job, GridBand& band) {
     int32_t stack[kStackDepth];
     int32_t hint = -1;
     int32_t rowStartHint = -1;
+    int32_t nextHint = -1;  // the hint whose distance from the next cell is nextF
+    float nextF = 0.0f;
     size_t cellOut = 0;
 
     for (int32_t r = band.row0; r < band.row1; ++r) {
@@ -343,13 +345,20 @@ void runBand(const GridJob& job, GridBand& band) {
 
             // The hint's own distance, which its entry in the cell's search reuses.
             float f;
-            if (hint >= 0) {
+            if (hint >= 0 && hint == nextHint && c > 0) {
+                f = nextF;
+            } else if (hint >= 0) {
                 f = distanceTo(prims[size_t(hint)], px, py);
             } else {
                 f = kFar;
                 for (int32_t i = 0; i < n; ++i) f = std::min(f, distanceTo(prims[size_t(i)], px, py));
             }
             const float g = f + job.reach;
+            // The next cell's hint is nearly always this one's: its distance from the next cell,
+            // worked out now (the same value bit for bit), lets the next cell's search start
+            // before this cell's hits are settled instead of waiting on the whole chain of them.
+            nextHint = hint;
+            if (hint >= 0 && c + 1 < sh.columns) nextF = distanceTo(prims[size_t(hint)], centreX(c + 1), py);
 
             const size_t tc = size_t(c / kTileCells);
             const int32_t c0 = int32_t(tc) * kTileCells;
