@@ -155,8 +155,7 @@ float sqrtBoundSearch(float g) {
 }
 // Every cell asks once. The answer is nearly always g * g or the float above it (sqrt rounds the
 // values just above g * g down to g): those are the first two steps of the search above, taken
-// inline.
-// Which of the two it is, is picked without a branch (it follows the rounding of g * g).
+// inline, and which of the two it is is picked without a branch (it follows the rounding of g * g).
 inline float sqrtBound(float g) {
     if (g >= 0.0f && g < 1e18f) {
         const float t = g * g;
@@ -201,8 +200,8 @@ void frameOf(const CellPrim& p, float cellSize, float* f) {
 // Widens e = {along min, across min, along max, across max} by the cell at (px, py): along and
 // across are the cell centre's coordinates in the primitive's frame, widened by h either way.
 // x + (-h) is x - h exactly, and the SSE2 minimum and maximum with the new value first pick what
-// std::min and std::max with the old one first pick, NaN included.
-// Only when `in` (the SSE2 form stores the old values back otherwise, without a branch).
+// std::min and std::max with the old one first pick, NaN included (a NaN is never taken). Only
+// when `in`: the SSE2 form stores the old values back otherwise, without a branch.
 inline void extend(const float* f, float px, float py, float* e, bool in) {
     const float vx = px - f[12], vy = py - f[13];
 #ifdef FX_CELL_GRID_SSE2
