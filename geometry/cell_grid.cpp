@@ -56,8 +56,15 @@ constexpr float kReachMargin = 0.05f;
 // of pending nodes never holds more than one sibling per level plus the current node.
 constexpr int32_t kStackDepth = 64;
 
-// primDistance, in a form the cell loops can inline: they call it for every candidate.
-inline float distanceTo(const CellPrim& p, float px, float py) {
+// primDistance, in a form the cell loops inline: they call it for every candidate.
+#if defined(__GNUC__) || defined(__clang__)
+#define FX_CELL_GRID_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define FX_CELL_GRID_INLINE __forceinline
+#else
+#define FX_CELL_GRID_INLINE inline
+#endif
+FX_CELL_GRID_INLINE float distanceTo(const CellPrim& p, float px, float py) {
     if (p.isArc) {
         const float vx = px - p.centre[0], vy = py - p.centre[1];
         const float ax = p.a[0] - p.centre[0], ay = p.a[1] - p.centre[1];
@@ -82,15 +89,17 @@ float boxDistance(const float* box, float px, float py) {
     return std::sqrt(dx * dx + dy * dy);
 }
 
-// Cells per side of a tile. The cells of a tile share one candidate list, gathered from the tree
-// once for 36 cells. Cells test their tile's list four boxes at a time, so a longer list costs
-// little; tiles of 6 x 6 with a slack of 3 cells took the fewest instructions on the joined units
-// (measured against 4 x 4 and 8 x 8 with slacks of 2 to 4 cells).
-constexpr int32_t kTileCells = 6;
+constexpr int32_t kTileCells = kGridTileCells;
 // A tile's list is gathered for the first cell's search radius plus this many cell sizes: from
 // one cell to the next the hint's distance grows by at most a cell, and a cell whose radius still
 // goes beyond it gathers the tile's list again with its own.
 constexpr float kTileSlackCells = 3.0f;
+
+// List entries per cell to make room for when a table grows: the grids of the joined units and
+// the real files average 2 to 6 (a band's own list starts at half of it: it is written whole).
+constexpr size_t kListEntriesPerCell = 8;
+// Grids whose tables a growth makes room for at once.
+constexpr size_t kGridsPerGrowth = 4;
 
 // A primitive whose box has a coordinate that is not a number is never skipped by its own box
 // test; only the tree nodes above it can keep it out of a cell's search.
@@ -125,14 +134,14 @@ float floatBelow(float t) {
     std::memcpy(&t, &bits, sizeof t);
     return t;
 }
-float floatAbove(float t) {
+inline float floatAbove(float t) {
     uint32_t bits;
     std::memcpy(&bits, &t, sizeof bits);
     bits += 1;
     std::memcpy(&t, &bits, sizeof t);
     return t;
 }
-float sqrtBound(float g) {
+float sqrtBoundSearch(float g) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
     if (std::isnan(g) || g == kInf) return kInf;  // no square root is greater
     if (g < 0.0f) return -1.0f;                     // every one is (sums of squares are >= 0)
@@ -144,11 +153,93 @@ float sqrtBound(float g) {
         t = up;
     }
 }
+// Every cell asks once. The answer is nearly always g * g or the float above it (sqrt rounds the
+// values just above g * g down to g): those are the first two steps of the search above, taken
+// inline, and which of the two it is is picked without a branch (it follows the rounding of g * g).
+inline float sqrtBound(float g) {
+    if (g >= 0.0f && g < 1e18f) {
+        const float t = g * g;
+        const float up = floatAbove(t);
+        if (std::sqrt(t) <= g && !(std::sqrt(floatAbove(up)) <= g)) return std::sqrt(up) <= g ? up : t;
+    }
+    return sqrtBoundSearch(g);
+}
+
+// Squared gaps along one axis from the cell centre coordinate v to the boxes lo[k] .. hi[k] for k in
+// begin .. end - 1 (and up to three beyond, which no cell reads), into out[k]: the same values,
+// bit for bit, as the cell's own box test squares (no NaN here: such runs take the other loop).
+void squaredGaps(float v, const float* lo, const float* hi, size_t begin, size_t end, float* out) {
+    size_t k = begin;
+#ifdef FX_CELL_GRID_SSE2
+    const __m128 vv = _mm_set1_ps(v), zero = _mm_setzero_ps();
+    for (; k < end; k += 4) {
+        const __m128 d = _mm_max_ps(_mm_max_ps(_mm_sub_ps(vv, _mm_loadu_ps(hi + k)), _mm_sub_ps(_mm_loadu_ps(lo + k), vv)),
+                                    zero);
+        _mm_storeu_ps(out + k, _mm_mul_ps(d, d));
+    }
+#else
+    for (; k < end; ++k) {
+        const float d = std::max(std::max(v - hi[k], lo[k] - v), 0.0f);
+        out[k] = d * d;
+    }
+#endif
+}
+
+// What a cell adds to the extents of a primitive it lists, kFrameFloats per primitive:
+// {dir x, normal x, dir x, normal x}, {dir y, normal y, dir y, normal y}, {-h, -h, h, h}, start
+// point x, y (h: half the cell's width across the primitive's direction).
+constexpr size_t kFrameFloats = 16;
+
+void frameOf(const CellPrim& p, float cellSize, float* f) {
+    const float h = 0.5f * cellSize * (std::fabs(p.dir[0]) + std::fabs(p.dir[1]));
+    const float v[kFrameFloats] = {p.dir[0], p.normal[0], p.dir[0], p.normal[0], p.dir[1], p.normal[1],
+                                   p.dir[1], p.normal[1], -h, -h, h, h, p.a[0], p.a[1], 0.0f, 0.0f};
+    std::memcpy(f, v, sizeof v);
+}
+
+// Widens e = {along min, across min, along max, across max} by the cell at (px, py): along and
+// across are the cell centre's coordinates in the primitive's frame, widened by h either way.
+// x + (-h) is x - h exactly, and the SSE2 minimum and maximum with the new value first pick what
+// std::min and std::max with the old one first pick, NaN included (a NaN is never taken). Only
+// when `in`: the SSE2 form stores the old values back otherwise, without a branch.
+inline void extend(const float* f, float px, float py, float* e, bool in) {
+    const float vx = px - f[12], vy = py - f[13];
+#ifdef FX_CELL_GRID_SSE2
+    const __m128 v = _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_loadu_ps(f), _mm_set1_ps(vx)),
+                                           _mm_mul_ps(_mm_loadu_ps(f + 4), _mm_set1_ps(vy))),
+                                _mm_loadu_ps(f + 8));
+    const __m128 old = _mm_loadu_ps(e);
+    const __m128 lo = _mm_min_ps(v, old), hi = _mm_max_ps(v, old);
+    const __m128 merged = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 2, 1, 0));
+    const __m128 take = _mm_castsi128_ps(_mm_set1_epi32(in ? -1 : 0));
+    _mm_storeu_ps(e, _mm_or_ps(_mm_and_ps(take, merged), _mm_andnot_ps(take, old)));
+#else
+    if (!in) return;
+    const float along = f[0] * vx + f[4] * vy;
+    const float across = f[1] * vx + f[5] * vy;
+    e[0] = std::min(e[0], along + f[8]);
+    e[1] = std::min(e[1], across + f[9]);
+    e[2] = std::max(e[2], along + f[10]);
+    e[3] = std::max(e[3], across + f[11]);
+#endif
+}
+
+#ifdef FX_CELL_GRID_SSE2
+// For each 4-bit mask, the positions of its set bits in ascending order (then zeros): a group's
+// passing entries are written four at a time and the count advanced by the mask's bits.
+alignas(16) constexpr int32_t kLanesOf[16][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {1, 0, 0, 0}, {0, 1, 0, 0},
+                                                 {2, 0, 0, 0}, {0, 2, 0, 0}, {1, 2, 0, 0}, {0, 1, 2, 0},
+                                                 {3, 0, 0, 0}, {0, 3, 0, 0}, {1, 3, 0, 0}, {0, 1, 3, 0},
+                                                 {2, 3, 0, 0}, {0, 2, 3, 0}, {1, 2, 3, 0}, {0, 1, 2, 3}};
+// The bits set in each 4-bit mask (a table: without a population-count instruction in the
+// baseline instruction set, std::popcount is a library call).
+constexpr int32_t kBitsOf[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+#endif
 
 struct GridJob {
     const std::vector<CellPrim>* prims;
     const BoxTree* tree;
-    const std::vector<float>* halfWidth;
+    const float* frames;  // kFrameFloats per primitive
     // Per local primitive: its leaf, and per node its parent (-1 at the root); only walked for
     // primitives whose box has a NaN.
     const std::vector<int32_t>* leafOf;
@@ -180,7 +271,7 @@ void runBand(const GridJob& job, GridBand& band) {
     const std::vector<CellPrim>& prims = *job.prims;
     const std::vector<BoxNode>& nodes = job.tree->nodes;
     const std::vector<int32_t>& order = job.tree->order;
-    const std::vector<float>& hw = *job.halfWidth;
+    const float* frames = job.frames;
     const std::vector<int32_t>& leafOf = *job.leafOf;
     const std::vector<int32_t>& parentOf = *job.parentOf;
     const std::vector<uint8_t>& nanBox = *job.nanBox;
@@ -188,13 +279,25 @@ void runBand(const GridJob& job, GridBand& band) {
     const int32_t n = int32_t(prims.size());
     const GridShape& sh = job.shape;
 
-    band.cells.assign(size_t(band.row1 - band.row0) * size_t(sh.columns) * 2, 0);
-    band.entries.clear();
+    // Every cell is written below, so a kept table only needs the size.
+    const size_t bandCells = size_t(band.row1 - band.row0) * size_t(sh.columns);
+    band.cells.resize(bandCells * 2);
+    // Room for the usual list lengths at once rather than by doublings that copy the entries.
+    if (band.entries.size() < bandCells * kListEntriesPerCell / 2) band.entries.resize(bandCells * kListEntriesPerCell / 2);
+    band.entryCount = 0;
     band.failed = false;
-    band.alongMin.assign(size_t(n), kFar);
-    band.alongMax.assign(size_t(n), -kFar);
-    band.acrossMin.assign(size_t(n), kFar);
-    band.acrossMax.assign(size_t(n), -kFar);
+    band.extents.resize(size_t(n) * 4);
+    for (size_t i = 0; i < size_t(n); ++i) {
+        float* e = &band.extents[i * 4];
+        e[0] = kFar, e[1] = kFar, e[2] = -kFar, e[3] = -kFar;
+    }
+    float* const extents = band.extents.data();
+    // A cell finds each primitive at most once.
+    if (band.found.size() < size_t(n)) band.found.resize(size_t(n));
+    Found* const found = band.found.data();
+    // A cell's passing tile entries (at most one per primitive, and a group of four written whole).
+    if (band.candidates.size() < size_t(n) + 4) band.candidates.resize(size_t(n) + 4);
+    int32_t* const candidates = band.candidates.data();
 
     auto centreX = [&](int32_t c) { return sh.originX + (float(c) + 0.5f) * sh.cellSize; };
     auto centreY = [&](int32_t r) { return sh.originY + (float(r) + 0.5f) * sh.cellSize; };
@@ -216,39 +319,50 @@ void runBand(const GridJob& job, GridBand& band) {
     const float slack = sh.cellSize * kTileSlackCells + 0.01f;
 
     // Entries in use of the tile arrays; the arrays are grown before a gather to hold every
-    // primitive once more, so that the gather writes without checking capacity.
+    // primitive once more (and a group of four beyond, which the four-wide loops may touch), so
+    // that a gather writes without checking capacity.
     size_t tileUsed = 0;
-    std::vector<Found>& found = band.found;
     int32_t stack[kStackDepth];
     int32_t hint = -1;
     int32_t rowStartHint = -1;
+    int32_t nextHint = -1;  // the hint whose distance from the next cell is nextF
+    float nextF = 0.0f;
     size_t cellOut = 0;
 
     for (int32_t r = band.row0; r < band.row1; ++r) {
         const int32_t tileRow0 = band.row0 + (r - band.row0) / kTileCells * kTileCells;
+        const int32_t tileRow = r - tileRow0;
         if (r == tileRow0) {
             std::fill(tileEnd.begin(), tileEnd.end(), -1);
             tileUsed = 0;
         }
-        const size_t entriesBefore = band.entries.size();
+        const size_t entriesBefore = band.entryCount;
         for (int32_t c = 0; c < sh.columns; ++c) {
             if (c == 0 && r > band.row0) hint = rowStartHint;
             const float px = centreX(c);
             const float py = centreY(r);
 
+            // The hint's own distance, which its entry in the cell's search reuses.
             float f;
-            if (hint >= 0) {
+            if (hint >= 0 && hint == nextHint && c > 0) {
+                f = nextF;
+            } else if (hint >= 0) {
                 f = distanceTo(prims[size_t(hint)], px, py);
             } else {
                 f = kFar;
                 for (int32_t i = 0; i < n; ++i) f = std::min(f, distanceTo(prims[size_t(i)], px, py));
             }
             const float g = f + job.reach;
+            // The next cell's hint is nearly always this one's: its distance from the next cell,
+            // worked out now (the same value bit for bit), lets the next cell's search start
+            // before this cell's hits are settled instead of waiting on the whole chain of them.
+            nextHint = hint;
+            if (hint >= 0 && c + 1 < sh.columns) nextF = distanceTo(prims[size_t(hint)], centreX(c + 1), py);
 
             const size_t tc = size_t(c / kTileCells);
+            const int32_t c0 = int32_t(tc) * kTileCells;
             if (tileEnd[tc] < 0 || !(g <= tileBound[tc])) {
                 // The tile's box over its cell centres; the walk keeps what may be within G of it.
-                const int32_t c0 = int32_t(tc) * kTileCells;
                 const int32_t c1 = std::min(c0 + kTileCells, sh.columns) - 1;
                 const int32_t r1 = std::min(tileRow0 + kTileCells, band.row1) - 1;
                 const float tile[4] = {centreX(c0), centreY(tileRow0), centreX(c1), centreY(r1)};
@@ -256,14 +370,18 @@ void runBand(const GridJob& job, GridBand& band) {
                 const float bound2 = sqrtBound(G);
                 tileBound[tc] = G;
                 tileBegin[tc] = int32_t(tileUsed);
-                if (tileLocal.size() < tileUsed + size_t(n)) {
-                    const size_t grown = std::max(tileUsed + size_t(n), tileLocal.size() * 2);
+                if (tileLocal.size() < tileUsed + size_t(n) + 4) {
+                    const size_t grown = std::max(tileUsed + size_t(n) + 4, tileLocal.size() * 2);
                     tileLocal.resize(grown);
                     tileDist2.resize(grown);
                     tileMinX.resize(grown);
                     tileMinY.resize(grown);
                     tileMaxX.resize(grown);
                     tileMaxY.resize(grown);
+                    for (int32_t k = 0; k < kTileCells; ++k) {
+                        band.tileDx2[k].resize(grown);
+                        band.tileDy2[k].resize(grown);
+                    }
                 }
                 int32_t* outLocal = tileLocal.data();
                 float* outDist2 = tileDist2.data();
@@ -271,6 +389,7 @@ void runBand(const GridJob& job, GridBand& band) {
                 float* outMinY = tileMinY.data();
                 float* outMaxX = tileMaxX.data();
                 float* outMaxY = tileMaxY.data();
+                const size_t begin = tileUsed;
                 int32_t top = 0;
                 stack[top++] = 0;
                 while (top > 0) {
@@ -296,46 +415,64 @@ void runBand(const GridJob& job, GridBand& band) {
                     }
                 }
                 tileEnd[tc] = int32_t(tileUsed);
+                if (!job.anyNanBox) {
+                    // The two terms of every cell's box test, per column and per row still to come.
+                    for (int32_t k = 0; k <= c1 - c0; ++k)
+                        squaredGaps(centreX(c0 + k), outMinX, outMaxX, begin, tileUsed, band.tileDx2[k].data());
+                    for (int32_t k = tileRow; k <= r1 - tileRow0; ++k)
+                        squaredGaps(centreY(tileRow0 + k), outMinY, outMaxY, begin, tileUsed, band.tileDy2[k].data());
+                }
             }
 
-            found.clear();
+            int32_t hits = 0;
+            // The nearest hit (least distance, then least number) as one key folded in as hits
+            // come: a hit's distance is a float of at least +0 (never NaN, never -0), whose bit
+            // pattern counts up with its value, so (bits, number) orders as (distance, number).
+            // Written without branches: which entry is nearest is as unpredictable as a coin.
+            uint64_t nearestKey = ~uint64_t(0);
+            auto hit = [&](int32_t local, float d) {
+                const bool in = d <= g;
+                found[hits] = {local, d};
+                hits += in ? 1 : 0;
+                uint32_t bits;
+                std::memcpy(&bits, &d, sizeof bits);
+                const uint64_t key = (uint64_t(bits) << 32) | uint32_t(local);
+                nearestKey = std::min(nearestKey, in ? key : ~uint64_t(0));
+            };
             if (g <= tileBound[tc] && !job.anyNanBox) {
                 // Without NaN boxes the tile distance never exceeds the cell's own box distance
                 // (the tile's box holds the cell centre and rounding is monotonic), so the box test
-                // alone decides; it runs on four entries at a time where the hardware allows.
+                // alone decides: the sum of the cell's column and row terms, exactly the squared
+                // box distance, against the squared bound. The entries that pass are collected
+                // first, in order, then measured.
                 const float g2 = sqrtBound(g);
+                const float* dx2 = band.tileDx2[c - c0].data();
+                const float* dy2 = band.tileDy2[tileRow].data();
                 int32_t j = tileBegin[tc];
                 const int32_t end = tileEnd[tc];
-                auto take = [&](int32_t at) {
-                    const int32_t local = tileLocal[size_t(at)];
-                    const float d = distanceTo(prims[size_t(local)], px, py);
-                    if (d <= g) found.push_back({local, d});
-                };
+                int32_t passed = 0;
 #ifdef FX_CELL_GRID_SSE2
-                const __m128 vx = _mm_set1_ps(px), vy = _mm_set1_ps(py), vg2 = _mm_set1_ps(g2);
-                const __m128 zero = _mm_setzero_ps();
-                for (; j + 4 <= end; j += 4) {
-                    const size_t at = size_t(j);
-                    const __m128 dx = _mm_max_ps(_mm_max_ps(_mm_sub_ps(vx, _mm_loadu_ps(&tileMaxX[at])),
-                                                            _mm_sub_ps(_mm_loadu_ps(&tileMinX[at]), vx)),
-                                                 zero);
-                    const __m128 dy = _mm_max_ps(_mm_max_ps(_mm_sub_ps(vy, _mm_loadu_ps(&tileMaxY[at])),
-                                                            _mm_sub_ps(_mm_loadu_ps(&tileMinY[at]), vy)),
-                                                 zero);
-                    const __m128 d2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
-                    int mask = _mm_movemask_ps(_mm_cmple_ps(d2, vg2));
-                    while (mask != 0) {
-                        const int bit = std::countr_zero(unsigned(mask));
-                        take(j + bit);
-                        mask &= mask - 1;
-                    }
+                const __m128 vg2 = _mm_set1_ps(g2);
+                auto group = [&](int32_t at, int lanes) {
+                    const __m128 d2 = _mm_add_ps(_mm_loadu_ps(dx2 + at), _mm_loadu_ps(dy2 + at));
+                    const int mask = _mm_movemask_ps(_mm_cmple_ps(d2, vg2)) & lanes;
+                    const __m128i order = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanesOf[mask]));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(candidates + passed),
+                                     _mm_add_epi32(order, _mm_set1_epi32(at)));
+                    passed += kBitsOf[mask];
+                };
+                for (; j + 4 <= end; j += 4) group(j, 15);
+                // The last group may reach past the list (the arrays have room): those lanes are off.
+                if (j < end) group(j, (1 << (end - j)) - 1);
+#else
+                for (; j < end; ++j) {
+                    candidates[passed] = j;
+                    passed += dx2[size_t(j)] + dy2[size_t(j)] <= g2 ? 1 : 0;
                 }
 #endif
-                for (; j < end; ++j) {
-                    const size_t at = size_t(j);
-                    const float dx = std::max(std::max(px - tileMaxX[at], tileMinX[at] - px), 0.0f);
-                    const float dy = std::max(std::max(py - tileMaxY[at], tileMinY[at] - py), 0.0f);
-                    if (dx * dx + dy * dy <= g2) take(j);
+                for (int32_t k = 0; k < passed; ++k) {
+                    const int32_t local = tileLocal[size_t(candidates[k])];
+                    hit(local, local == hint ? f : distanceTo(prims[size_t(local)], px, py));
                 }
             } else if (g <= tileBound[tc]) {
                 const float g2 = sqrtBound(g);
@@ -350,8 +487,7 @@ void runBand(const GridJob& job, GridBand& band) {
                             reached = !(boxDistance(&nodes[size_t(at)].minX, px, py) > g);
                         if (!reached) continue;
                     }
-                    const float d = distanceTo(p, px, py);
-                    if (d <= g) found.push_back({local, d});
+                    hit(local, local == hint ? f : distanceTo(p, px, py));
                 }
             } else {
                 int32_t top = 0;
@@ -369,43 +505,38 @@ void runBand(const GridJob& job, GridBand& band) {
                         const int32_t local = order[size_t(k)];
                         const CellPrim& p = prims[size_t(local)];
                         if (boxDistance(p.box, px, py) > g) continue;
-                        const float d = distanceTo(p, px, py);
-                        if (d <= g) found.push_back({local, d});
+                        hit(local, local == hint ? f : distanceTo(p, px, py));
                     }
                 }
             }
 
-            const int32_t firstEntry = int32_t(band.entries.size());
-            int32_t appended = 0;
-            if (found.empty()) {
+            const size_t firstEntry = band.entryCount;
+            if (hits == 0) {
                 hint = -1;
             } else {
-                Found nearest = found[0];
-                for (const Found& x : found)
-                    if (x.d < nearest.d || (x.d == nearest.d && x.local < nearest.local)) nearest = x;
-                hint = nearest.local;
-                const float limit = nearest.d + job.reach;
-                for (const Found& x : found) {
-                    if (!(x.d <= limit)) continue;
-                    band.entries.push_back(job.firstIndex + x.local);
-                    ++appended;
-                    const CellPrim& p = prims[size_t(x.local)];
-                    const float vx = px - p.a[0], vy = py - p.a[1];
-                    const float along = p.dir[0] * vx + p.dir[1] * vy;
-                    const float across = p.normal[0] * vx + p.normal[1] * vy;
-                    const float h = hw[size_t(x.local)];
-                    const size_t i = size_t(x.local);
-                    band.alongMin[i] = std::min(band.alongMin[i], along - h);
-                    band.alongMax[i] = std::max(band.alongMax[i], along + h);
-                    band.acrossMin[i] = std::min(band.acrossMin[i], across - h);
-                    band.acrossMax[i] = std::max(band.acrossMax[i], across + h);
+                hint = int32_t(uint32_t(nearestKey));
+                const uint32_t nearestBits = uint32_t(nearestKey >> 32);
+                float nearestD;
+                std::memcpy(&nearestD, &nearestBits, sizeof nearestD);
+                const float limit = nearestD + job.reach;
+                if (band.entries.size() < firstEntry + size_t(hits))
+                    band.entries.resize(std::max(firstEntry + size_t(hits), band.entries.size() * 2));
+                int32_t* out = band.entries.data() + firstEntry;
+                int32_t appended = 0;
+                for (int32_t h = 0; h < hits; ++h) {
+                    const Found& x = found[h];
+                    const bool in = x.d <= limit;
+                    out[appended] = job.firstIndex + x.local;
+                    appended += in ? 1 : 0;
+                    extend(frames + size_t(x.local) * kFrameFloats, px, py, extents + size_t(x.local) * 4, in);
                 }
+                band.entryCount = firstEntry + size_t(appended);
             }
-            band.cells[cellOut++] = firstEntry;
-            band.cells[cellOut++] = appended;
+            band.cells[cellOut++] = int32_t(firstEntry);
+            band.cells[cellOut++] = int32_t(band.entryCount - firstEntry);
             if (c == 0) rowStartHint = hint;
         }
-        const int64_t added = int64_t(band.entries.size() - entriesBefore);
+        const int64_t added = int64_t(band.entryCount - entriesBefore);
         if (job.entryBudget->fetch_sub(added, std::memory_order_relaxed) < added) {
             band.failed = true;
             return;
@@ -452,6 +583,77 @@ int32_t buildNode(BoxTree& t, const std::vector<CellPrim>& prims, int32_t first,
     stored.right = right;
     stored.count = 0;
     return index;
+}
+
+// Grows v's capacity to hold `needed`, by at least kGridsPerGrowth grids of `perGrid` floats and
+// never less than doubling.
+void reserveForGrids(std::vector<float>& v, size_t needed, size_t perGrid) {
+    if (v.capacity() >= needed) return;
+    v.reserve(std::max({needed, v.capacity() * 2, v.size() + perGrid * kGridsPerGrowth}));
+}
+
+// The kept tree of scratch.prims: the one whose key is their boxes bit for bit, else the least
+// recently used slot (or a new one) built anew.
+const KeptTree& keptTreeFor(CellGridScratch& scratch) {
+    const std::vector<CellPrim>& prims = scratch.prims;
+    const size_t n = prims.size();
+    KeptTree* slot = nullptr;
+    for (KeptTree& t : scratch.trees) {
+        if (t.key.size() != n * 4) continue;
+        bool same = true;
+        for (size_t i = 0; i < n && same; ++i) same = std::memcmp(&t.key[i * 4], prims[i].box, 4 * sizeof(float)) == 0;
+        if (same) {
+            slot = &t;
+            break;
+        }
+    }
+    scratch.uses += 1;
+    if (slot != nullptr) {
+        slot->lastUse = scratch.uses;
+        return *slot;
+    }
+    if (scratch.trees.size() < size_t(kKeptTrees)) {
+        slot = &scratch.trees.emplace_back();
+    } else {
+        slot = &scratch.trees[0];
+        for (KeptTree& t : scratch.trees)
+            if (t.lastUse < slot->lastUse) slot = &t;
+    }
+    KeptTree& kept = *slot;
+    // No stale key may survive a build that fails half way (memory exhausted).
+    kept.key.clear();
+    kept.lastUse = scratch.uses;
+    BoxTree& tree = kept.tree;
+    tree.build(prims);
+    std::vector<int32_t>& parentOf = kept.parentOf;
+    std::vector<int32_t>& leafOf = kept.leafOf;
+    std::vector<uint8_t>& nanBox = kept.nanBox;
+    parentOf.assign(tree.nodes.size(), -1);
+    leafOf.assign(n, -1);
+    nanBox.resize(n);
+    for (size_t i = 0; i < tree.nodes.size(); ++i) {
+        const BoxNode& node = tree.nodes[i];
+        if (node.left >= 0) {
+            parentOf[size_t(node.left)] = int32_t(i);
+            parentOf[size_t(node.right)] = int32_t(i);
+        } else {
+            for (int32_t k = node.first; k < node.first + node.count; ++k)
+                leafOf[size_t(tree.order[size_t(k)])] = int32_t(i);
+        }
+    }
+    std::vector<float>& orderBox = kept.orderBox;
+    orderBox.resize(n * 4);
+    for (size_t k = 0; k < n; ++k)
+        std::memcpy(&orderBox[k * 4], prims[size_t(tree.order[k])].box, 4 * sizeof(float));
+    kept.anyNanBox = false;
+    for (size_t i = 0; i < n; ++i) {
+        nanBox[i] = boxHasNaN(prims[i].box) ? 1 : 0;
+        kept.anyNanBox = kept.anyNanBox || nanBox[i] != 0;
+    }
+    kept.key.resize(n * 4);
+    for (size_t i = 0; i < n; ++i) std::memcpy(&kept.key[i * 4], prims[i].box, 4 * sizeof(float));
+    scratch.treesBuilt += 1;
+    return kept;
 }
 
 }  // namespace
@@ -536,41 +738,13 @@ bool buildCellGrid(CellGridScratch& scratch, const QuadBox* quads, int32_t first
     if (!gridShapeFor(minX, minY, maxX, maxY, kMaxGridCells - cellsBefore, shape)) return false;
     const int64_t cells = int64_t(shape.columns) * shape.rows;
 
-    BoxTree& tree = scratch.tree;
-    tree.build(prims);
-    std::vector<float>& halfWidth = scratch.halfWidth;
-    halfWidth.resize(size_t(n));
-    for (int32_t i = 0; i < n; ++i) {
-        const CellPrim& p = prims[size_t(i)];
-        halfWidth[size_t(i)] = 0.5f * shape.cellSize * (std::fabs(p.dir[0]) + std::fabs(p.dir[1]));
-    }
-    std::vector<int32_t>& parentOf = scratch.parentOf;
-    std::vector<int32_t>& leafOf = scratch.leafOf;
-    std::vector<uint8_t>& nanBox = scratch.nanBox;
-    parentOf.assign(tree.nodes.size(), -1);
-    leafOf.assign(size_t(n), -1);
-    nanBox.resize(size_t(n));
-    for (size_t i = 0; i < tree.nodes.size(); ++i) {
-        const BoxNode& node = tree.nodes[i];
-        if (node.left >= 0) {
-            parentOf[size_t(node.left)] = int32_t(i);
-            parentOf[size_t(node.right)] = int32_t(i);
-        } else {
-            for (int32_t k = node.first; k < node.first + node.count; ++k)
-                leafOf[size_t(tree.order[size_t(k)])] = int32_t(i);
-        }
-    }
-    std::vector<float>& orderBox = scratch.orderBox;
-    orderBox.resize(size_t(n) * 4);
-    for (int32_t k = 0; k < n; ++k)
-        std::memcpy(&orderBox[size_t(k) * 4], prims[size_t(tree.order[size_t(k)])].box, 4 * sizeof(float));
-    bool anyNanBox = false;
-    for (int32_t i = 0; i < n; ++i) {
-        nanBox[size_t(i)] = boxHasNaN(prims[size_t(i)].box) ? 1 : 0;
-        anyNanBox = anyNanBox || nanBox[size_t(i)] != 0;
-    }
+    const KeptTree& kept = keptTreeFor(scratch);
+    const BoxTree& tree = kept.tree;
+    std::vector<float>& frames = scratch.frames;
+    frames.resize(size_t(n) * kFrameFloats);
+    for (int32_t i = 0; i < n; ++i) frameOf(prims[size_t(i)], shape.cellSize, &frames[size_t(i) * kFrameFloats]);
     std::atomic<int64_t> entryBudget{kMaxGridListEntries - int64_t(listTable.size())};
-    const GridJob job{&prims, &tree, &halfWidth, &leafOf, &parentOf, &nanBox, &orderBox, anyNanBox, shape,
+    const GridJob job{&prims, &tree, frames.data(), &kept.leafOf, &kept.parentOf, &kept.nanBox, &kept.orderBox, kept.anyNanBox, shape,
                       shape.cellSize * kHalfDiagonal * 2.0f + kReachMargin, firstIndex, &entryBudget};
 
     const int32_t T = gridThreadCount(cells, shape.rows, threads);
@@ -599,10 +773,15 @@ bool buildCellGrid(CellGridScratch& scratch, const QuadBox* quads, int32_t first
         if (bands[size_t(t)].failed) return false;
 
     int64_t entries = int64_t(listTable.size());
-    for (int32_t t = 0; t < T; ++t) entries += int64_t(bands[size_t(t)].entries.size());
+    for (int32_t t = 0; t < T; ++t) entries += int64_t(bands[size_t(t)].entryCount);
     if (entries > kMaxGridListEntries) return false;
 
     CellGridResult& out = scratch.result;
+    // Tables that outgrow their memory move to fresh pages, and on this kind of machine a page's
+    // first touch costs more than the grid's work on it: grow them by room for a few grids at a
+    // time (kept by the caller, so this happens on the first frames only).
+    reserveForGrids(cellTable, size_t(cellsBefore + cells) * 2, size_t(kGridCellBudget) * 2);
+    reserveForGrids(listTable, size_t(entries), size_t(kGridCellBudget) * kListEntriesPerCell);
     cellTable.resize(size_t(cellsBefore + cells) * 2, 0.0f);
     out.shape = shape;
     out.firstCell = int32_t(cellsBefore);
@@ -618,12 +797,16 @@ bool buildCellGrid(CellGridScratch& scratch, const QuadBox* quads, int32_t first
             cellTable[base + i] = float(b.cells[i] + offset);
             cellTable[base + i + 1] = float(b.cells[i + 1]);
         }
-        for (int32_t e : b.entries) listTable.push_back(float(e));
+        const size_t listAt = listTable.size();
+        listTable.resize(listAt + b.entryCount);
+        float* list = listTable.data() + listAt;
+        for (size_t i = 0; i < b.entryCount; ++i) list[i] = float(b.entries[i]);
         for (size_t i = 0; i < size_t(n); ++i) {
-            out.alongMin[i] = std::min(out.alongMin[i], b.alongMin[i]);
-            out.alongMax[i] = std::max(out.alongMax[i], b.alongMax[i]);
-            out.acrossMin[i] = std::min(out.acrossMin[i], b.acrossMin[i]);
-            out.acrossMax[i] = std::max(out.acrossMax[i], b.acrossMax[i]);
+            const float* e = &b.extents[i * 4];
+            out.alongMin[i] = std::min(out.alongMin[i], e[0]);
+            out.alongMax[i] = std::max(out.alongMax[i], e[2]);
+            out.acrossMin[i] = std::min(out.acrossMin[i], e[1]);
+            out.acrossMax[i] = std::max(out.acrossMax[i], e[3]);
         }
     }
     return true;

@@ -26,6 +26,11 @@ inline constexpr double kGridCellBudget = 49152.0;
 // more than the work.
 inline constexpr int32_t kGridSingleThreadCells = 4095;
 inline constexpr int32_t kUnitGridFloats = 8;          // floats per UnitGrid record
+// Cells per side of a tile. The cells of a tile share one candidate list, gathered from the box
+// tree once for 36 cells. Cells test their tile's list four boxes at a time, so a longer list costs
+// little; tiles of 6 x 6 with a slack of 3 cells took the fewest instructions on the joined units
+// (measured against 4 x 4 and 8 x 8 with slacks of 2 to 4 cells).
+inline constexpr int32_t kGridTileCells = 6;
 
 // One primitive of the unit run, prepared for distance queries.
 struct CellPrim {
@@ -89,32 +94,58 @@ struct GridBand {
     int32_t row0 = 0, row1 = 0;     // rows row0 .. row1 - 1
     std::vector<int32_t> cells;     // first entry (band-local), entry count; per cell
     std::vector<int32_t> entries;   // primitive indices in the whole list
-    std::vector<float> alongMin, alongMax, acrossMin, acrossMax;
+    // Extents per primitive of the run: along min, across min, along max, across max.
+    std::vector<float> extents;
     bool failed = false;  // out of memory, or the entry budget ran out: the grid is declined
     // Candidate lists of the tiles of the current tile row (cell_grid.cpp).
     std::vector<int32_t> tileBegin, tileEnd, tileLocal;
     std::vector<float> tileBound, tileDist2;  // bound (px), squared distance to the tile (px²)
-    // Boxes of the tile list's entries, one array per side, so that cells test four at a time.
+    // Boxes of the tile list's entries, one array per side, as the gather found them.
     std::vector<float> tileMinX, tileMinY, tileMaxX, tileMaxY;
+    // Per column (row) of the tile, each entry's squared distance across (along) to that
+    // column's (row's) cell centres: a cell's box test is then one sum, four entries at a time.
+    std::vector<float> tileDx2[kGridTileCells], tileDy2[kGridTileCells];
     struct Found {
         int32_t local;
         float d;
     };
-    std::vector<Found> found;
+    std::vector<Found> found;  // one cell's hits; sized for every primitive of the run
+    std::vector<int32_t> candidates;  // one cell's tile entries that pass the box test
+    // The band's list entries are entries[0 .. entryCount - 1]; the vector only grows, so that a
+    // later layout writes into memory it already has.
+    size_t entryCount = 0;
 };
 
-// Working memory of grid builds. Kept by the caller from one layout to the next, so that a
-// rebuild of the same unit (an animated reach or corner radius) neither allocates nor touches
-// fresh pages once its largest grid has been built.
-struct CellGridScratch {
-    std::vector<CellPrim> prims;  // filled by the caller: the run, in run order
+// The box tree of a run and what the cell searches derive from it. All of it follows from the
+// boxes of the run's primitives alone, so a grid of the same primitives (a reach that moved, which
+// changes the grid's shape but no primitive) takes it as it is.
+struct KeptTree {
+    std::vector<float> key;  // the run's boxes, 4 floats per primitive in run order
     BoxTree tree;
-    std::vector<float> halfWidth;
     std::vector<int32_t> leafOf, parentOf;
     std::vector<uint8_t> nanBox;
     std::vector<float> orderBox;  // the boxes in the tree's order, 4 floats each
+    bool anyNanBox = false;
+    uint64_t lastUse = 0;
+};
+// Trees kept: one per complex unit of a layout up to this many (a real file can have several);
+// beyond it the least recently used one is rebuilt.
+inline constexpr int32_t kKeptTrees = 8;
+
+// Working memory of grid builds. Kept by the caller from one layout to the next, so that a
+// rebuild of the same unit (an animated reach or corner radius) neither allocates nor touches
+// fresh pages once its largest grid has been built, and a grid of unchanged primitives builds no
+// tree.
+struct CellGridScratch {
+    std::vector<CellPrim> prims;  // filled by the caller: the run, in run order
+    std::vector<KeptTree> trees;
+    uint64_t uses = 0;
+    // Per primitive of the run, what a cell's extents update needs, kFrameFloats each
+    // (cell_grid.cpp): its directions, its half cell width and its start point.
+    std::vector<float> frames;
     std::vector<GridBand> bands;
     CellGridResult result;
+    int32_t treesBuilt = 0;  // trees built (not found kept) so far: tests see the reuse
 };
 
 // Builds the grid of one run (prims in run order; quads in the same order; firstIndex = list

@@ -33,9 +33,10 @@ bool BandLayout::gridUnit(const GeomBuild& build, int32_t first, int32_t last, s
                         std::max(q.y0, grid.acrossMin[size_t(i)]), std::min(q.y1, grid.acrossMax[size_t(i)])};
         q = (s.x1 > s.x0 && s.y1 > s.y0) ? s : QuadBox{};
         const size_t k = size_t(first + i);
-        if (k < neighbourCount_.size()) {
+        // Entries beyond a list's count are already -1.
+        if (k < neighbourCount_.size() && neighbourCount_[k] > 0) {
+            std::fill_n(&neighbours_[k * kMaxNeighbours], neighbourCount_[k], -1);
             neighbourCount_[k] = 0;
-            std::fill_n(&neighbours_[k * kMaxNeighbours], kMaxNeighbours, -1);
         }
     }
 

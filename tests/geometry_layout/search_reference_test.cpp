@@ -421,5 +421,109 @@ TEST(SearchReference, AKeptLayoutGivesWhatAFreshOneGives) {
     }
 }
 
+// The quads of the run first .. last - 1 of g as the layout makes them for ri, ro.
+std::vector<QuadBox> quadsOf(const SliceGeom& g, int32_t first, int32_t last, float ri, float ro) {
+    std::vector<QuadBox> quads;
+    for (int32_t i = first; i < last; ++i) {
+        const EdgePrim& p = g.built().primitives()[size_t(i)];
+        const std::vector<UnitInfo>& units = g.built().units();
+        const UnitInfo* u = (p.unit >= 0 && size_t(p.unit) < units.size()) ? &units[size_t(p.unit)] : nullptr;
+        quads.push_back(quadBoxOf(p, bandReach(p, u, ri, ro), ro));
+    }
+    return quads;
+}
+
+TEST(SearchReference, KeptTreesFollowThePrimitives) {
+    // One working memory through a sequence of grids: the same primitives at other reaches (the
+    // tree is taken as kept), one primitive moved by half a pixel or turned into NaN (a new tree),
+    // two runs in turn, and more runs than trees are kept. Every grid must be the one a fresh
+    // working memory builds, and the plain walk's.
+    SliceGeom lattice = test::built(test::joined(400, 300, 6), test::latticeSet(6, 4, 30, 4, 20, 20, 400, 300).get());
+    SliceGeom ring;
+    test::appendRaggedRing(ring, 600, 0, 200, 150, 120.0f, 7u);
+    const int32_t nl = int32_t(lattice.built().primitives().size());
+    const int32_t nr = int32_t(ring.built().primitives().size());
+    const std::vector<CellPrim> latticePrims = cellPrimsOf(lattice, 0, nl);
+    std::vector<CellPrim> moved = latticePrims;
+    for (int k = 0; k < 2; ++k) moved[7].a[k] += 0.5f, moved[7].b[k] += 0.5f, moved[7].box[k] += 0.5f, moved[7].box[k + 2] += 0.5f;
+    std::vector<CellPrim> broken = latticePrims;
+    broken[11].box[0] = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<CellPrim> ringPrims = cellPrimsOf(ring, 0, nr);
+
+    struct Step {
+        const char* name;
+        const std::vector<CellPrim>* prims;
+        std::vector<QuadBox> quads;
+        int32_t treesBuilt;  // after the step
+    };
+    const std::vector<QuadBox> latticeNear = quadsOf(lattice, 0, nl, kRi, kRo);
+    const std::vector<QuadBox> latticeWide = quadsOf(lattice, 0, nl, kWideRi, kWideRo);
+    const std::vector<QuadBox> ringNear = quadsOf(ring, 0, nr, kRi, kRo);
+    const std::vector<QuadBox> ringWide = quadsOf(ring, 0, nr, kWideRi, kWideRo);
+    std::vector<Step> steps = {
+        {"lattice", &latticePrims, latticeNear, 1},
+        {"lattice, wide reaches", &latticePrims, latticeWide, 1},
+        {"lattice again", &latticePrims, latticeNear, 1},
+        {"one primitive moved", &moved, latticeNear, 2},
+        {"one box not a number", &broken, latticeNear, 3},
+        {"ring", &ringPrims, ringNear, 4},
+        {"lattice between ring grids", &latticePrims, latticeWide, 4},
+        {"ring, wide reaches", &ringPrims, ringWide, 4},
+        {"moved again", &moved, latticeWide, 4},
+    };
+    // Runs that differ in one primitive each, more than are kept: each is built anew in turn.
+    std::vector<std::vector<CellPrim>> many(size_t(kKeptTrees) + 1, latticePrims);
+    for (size_t k = 0; k < many.size(); ++k) many[k][k].box[2] += 1.0f;
+    for (int round = 0; round < 2; ++round)
+        for (size_t k = 0; k < many.size(); ++k)
+            steps.push_back({"one of many", &many[k], latticeNear, 4 + round * int32_t(many.size()) + int32_t(k) + 1});
+
+    CellGridScratch kept;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        kept.prims = *s.prims;
+        std::vector<float> keptCells, keptList;
+        ASSERT_TRUE(buildCellGrid(kept, s.quads.data(), 3, 2, keptCells, keptList));
+        EXPECT_EQ(kept.treesBuilt, s.treesBuilt);
+        EXPECT_LE(kept.trees.size(), size_t(kKeptTrees));
+        std::vector<float> freshCells, freshList;
+        CellGridResult fresh;
+        ASSERT_TRUE(buildCellGrid(*s.prims, s.quads.data(), 3, 2, freshCells, freshList, fresh));
+        EXPECT_TRUE(sameBits(keptCells, freshCells));
+        EXPECT_TRUE(sameBits(keptList, freshList));
+        EXPECT_TRUE(sameBits(kept.result.alongMin, fresh.alongMin) && sameBits(kept.result.alongMax, fresh.alongMax) &&
+                    sameBits(kept.result.acrossMin, fresh.acrossMin) && sameBits(kept.result.acrossMax, fresh.acrossMax));
+        const PlainGrid want = plainGrid(*s.prims, kept.result.shape, 3, 2);
+        EXPECT_TRUE(sameBits(keptCells, want.cellTable));
+        EXPECT_TRUE(sameBits(keptList, want.listTable));
+    }
+}
+
+TEST(SearchReference, AKeptLayoutFollowsAChangedPrimitive) {
+    // Through the layout: one object lays out, then one primitive of its unit changes (a rebuild
+    // that moved it) and it lays out again; a fresh object with the changed primitives must give
+    // the same tables.
+    auto set = test::latticeSet(16, 10, 24, 4, 20, 20, 1920, 1080);
+    SliceGeom kept = test::built(test::joined(1920, 1080, 6), set.get());
+    kept.setGridThreads(2);
+    kept.layoutBands(kRi, kRo);
+    ASSERT_EQ(kept.layout().gridUnits(), 1);
+    std::vector<EdgePrim> prims = kept.built().primitives();
+    prims[100].a.x += 0.25f;
+    prims[100].b.x += 0.25f;
+    kept.built().assign(prims, kept.built().ringSideLengths(), kept.built().primitiveRing());
+    SliceGeom fresh = test::built(test::joined(1920, 1080, 6), set.get());
+    fresh.built().assign(prims, fresh.built().ringSideLengths(), fresh.built().primitiveRing());
+    fresh.setGridThreads(2);
+    for (const auto& [ri, ro] : {std::pair{kRi, kRo}, std::pair{kWideRi, kWideRo}}) {
+        kept.layoutBands(ri, ro);
+        fresh.layoutBands(ri, ro);
+        EXPECT_TRUE(sameBits(kept.layout().cellTable(), fresh.layout().cellTable()));
+        EXPECT_TRUE(sameBits(kept.layout().listTable(), fresh.layout().listTable()));
+        EXPECT_TRUE(sameBits(kept.layout().bandInstances(), fresh.layout().bandInstances()));
+        EXPECT_EQ(kept.layout().gridRecords(), fresh.layout().gridRecords());
+    }
+}
+
 }  // namespace
 }  // namespace fx
