@@ -6,21 +6,11 @@
 #include <string>
 
 #include "effect/border_styles.h"
+#include "tests/support/slice_scenes.h"
 
 namespace fx::bench {
 
 namespace {
-
-std::string rectXml(float x, float y, float w, float h) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf,
-                  "<Slice><Params name=\"Common\"><Param name=\"Name\" T=\"STRING\" value=\"Bar\"/>"
-                  "<Param name=\"Enabled\" T=\"BOOL\" value=\"1\"/></Params><InputRect>"
-                  "<v x=\"%g\" y=\"%g\"/><v x=\"%g\" y=\"%g\"/><v x=\"%g\" y=\"%g\"/><v x=\"%g\" y=\"%g\"/>"
-                  "</InputRect></Slice>",
-                  x, y, x + w, y, x + w, y + h, x, y + h);
-    return buf;
-}
 
 // Glow on, wider than the default, as a show would push it.
 std::vector<std::pair<std::string, std::string>> common() {
@@ -39,15 +29,8 @@ std::string benchTempDir() {
 }
 
 bool writeLatticePreset(const std::string& path, int cols, int rows, float pitch, float bar) {
-    std::string xml =
-        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ScreenSetup name=\"ScreenSetup\">"
-        "<CurrentCompositionTextureSize width=\"1920\" height=\"1080\"/><screens><Screen name=\"S\"><layers>";
-    const float w = float(cols) * pitch + bar, h = float(rows) * pitch + bar;
-    for (int j = 0; j <= rows; ++j) xml += rectXml(100, 100 + float(j) * pitch, w, bar);
-    for (int i = 0; i <= cols; ++i) xml += rectXml(100 + float(i) * pitch, 100, bar, h);
-    xml += "</layers></Screen></screens></ScreenSetup>\n";
     std::ofstream out(path, std::ios::binary);
-    out << xml;
+    out << test::latticePresetXml(cols, rows, pitch, bar, 100, 100, 1920, 1080);
     return bool(out);
 }
 

@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -20,6 +19,7 @@
 #include "slices/preset_store.h"
 #include "tests/effect/effect_target_test.h"
 #include "tests/support/gl_target.h"
+#include "tests/support/slice_scenes.h"
 #include "tests/support/test_env.h"
 
 namespace fx {
@@ -65,6 +65,19 @@ protected:
         return frameOver(grey);
     }
     const float* at(const std::vector<float>& px, int x, int y) const { return target->at(px, x, y); }
+    // A specialised program's frame against the general program's: something drawn, and the same
+    // arithmetic in the same order gives the same values, up to a rounding step of a fused
+    // operation the compiler may place differently.
+    static void expectSamePicture(const std::vector<float>& special, const std::vector<float>& general) {
+        ASSERT_EQ(special.size(), general.size());
+        float worst = 0.0f, most = 0.0f;
+        for (size_t i = 0; i < special.size(); ++i) {
+            worst = std::fmax(worst, std::fabs(special[i] - general[i]));
+            most = std::fmax(most, general[i]);
+        }
+        EXPECT_GT(most, 0.5f) << "nothing drawn";
+        EXPECT_LE(worst, 1e-5f);
+    }
     // The default state every FFGL call must leave (host/gl_state_check.h), with the target's
     // framebuffer and viewport as the host's.
     void expectDefaultState() {
@@ -287,16 +300,7 @@ TEST_F(BeadrunRender, SpecialisedProgramsDrawWhatTheGeneralProgramDraws) {
         effect->specialisePrograms = false;
         const std::vector<float> general = frameAt(t);
         effect->specialisePrograms = true;
-        ASSERT_EQ(special.size(), general.size());
-        float worst = 0.0f, most = 0.0f;
-        for (size_t i = 0; i < special.size(); ++i) {
-            worst = std::fmax(worst, std::fabs(special[i] - general[i]));
-            most = std::fmax(most, general[i]);
-        }
-        EXPECT_GT(most, 0.5f) << "nothing drawn";
-        // Same arithmetic in the same order: the same values, up to a rounding step of a fused
-        // operation the compiler may place differently.
-        EXPECT_LE(worst, 1e-5f);
+        expectSamePicture(special, general);
     }
     // More looks than the effect keeps programs for, and back: the evicted ones are built again.
     for (int round = 0; round < 2; ++round) {
@@ -316,22 +320,7 @@ TEST_F(BeadrunRender, SpecialisedProgramsDrawWhatTheGeneralProgramDraws) {
 // arcs each get the program of their own facts and draw what the general program draws.
 TEST_F(BeadrunRender, ProgramsWithoutArcsOrGridsFollowTheGeometryAndDrawTheSame) {
     // The lattice: 6 x 3 windows of 30 px between bars of 4 px; joined, one unit with 18 holes.
-    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ScreenSetup name=\"ScreenSetup\">"
-                      "<CurrentCompositionTextureSize width=\"240\" height=\"140\"/><screens>"
-                      "<Screen name=\"S\"><layers>";
-    auto bar = [&](float x, float y, float w, float h) {
-        char buf[512];
-        std::snprintf(buf, sizeof buf,
-                      "<Slice><Params name=\"Common\"><Param name=\"Name\" T=\"STRING\" value=\"Bar\"/>"
-                      "<Param name=\"Enabled\" T=\"BOOL\" value=\"1\"/></Params><InputRect>"
-                      "<v x=\"%g\" y=\"%g\"/><v x=\"%g\" y=\"%g\"/><v x=\"%g\" y=\"%g\"/>"
-                      "<v x=\"%g\" y=\"%g\"/></InputRect></Slice>",
-                      x, y, x + w, y, x + w, y + h, x, y + h);
-        xml += buf;
-    };
-    for (int j = 0; j <= 3; ++j) bar(20, 20 + 30.0f * float(j), 184, 4);
-    for (int i = 0; i <= 6; ++i) bar(20 + 30.0f * float(i), 20, 4, 94);
-    xml += "</layers></Screen></screens></ScreenSetup>\n";
+    const std::string xml = test::latticePresetXml(6, 3, 30, 4, 20, 20, kW, kH);
     const std::string lattice = home->write("lattice.xml", xml).string();
 
     set(kRowBorder, 62);  // "Triple Dots": rigid shapes on both sides of every sharp joint
@@ -390,14 +379,7 @@ TEST_F(BeadrunRender, ProgramsWithoutArcsOrGridsFollowTheGeometryAndDrawTheSame)
         effect->specialisePrograms = false;
         const std::vector<float> general = frameAt(t);
         effect->specialisePrograms = true;
-        ASSERT_EQ(special.size(), general.size());
-        float worst = 0.0f, most = 0.0f;
-        for (size_t i = 0; i < special.size(); ++i) {
-            worst = std::fmax(worst, std::fabs(special[i] - general[i]));
-            most = std::fmax(most, general[i]);
-        }
-        EXPECT_GT(most, 0.5f) << "nothing drawn";
-        EXPECT_LE(worst, 1e-5f);
+        expectSamePicture(special, general);
     }
 }
 

@@ -2,6 +2,7 @@
 // Slice sets that tests and benchmarks share, in composition px (y down). Header only, so that
 // benchmarks reach them without the test libraries.
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "slices/slice_set.h"
@@ -28,6 +29,28 @@ inline SliceSet latticeSlices(int cols, int rows, float pitch, float bar, float 
     for (int j = 0; j <= rows; ++j) addBar(x0, y0 + float(j) * pitch, w, bar);
     for (int i = 0; i <= cols; ++i) addBar(x0 + float(i) * pitch, y0, bar, h);
     return set;
+}
+
+// The same lattice as the host's Advanced Output file would hold it: one enabled rectangle slice
+// named "Bar" per bar, on one screen of a compW x compH composition.
+inline std::string latticePresetXml(int cols, int rows, float pitch, float bar, float x0, float y0, float compW,
+                                    float compH) {
+    auto number = [](float v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%g", double(v));
+        return std::string(buf);
+    };
+    auto point = [&](float x, float y) { return "<v x=\"" + number(x) + "\" y=\"" + number(y) + "\"/>"; };
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ScreenSetup name=\"ScreenSetup\">"
+                      "<CurrentCompositionTextureSize width=\"" +
+                      number(compW) + "\" height=\"" + number(compH) + "\"/><screens><Screen name=\"S\"><layers>";
+    for (const Slice& s : latticeSlices(cols, rows, pitch, bar, x0, y0, compW, compH).slices) {
+        xml += "<Slice><Params name=\"Common\"><Param name=\"Name\" T=\"STRING\" value=\"Bar\"/>"
+               "<Param name=\"Enabled\" T=\"BOOL\" value=\"1\"/></Params><InputRect>";
+        for (size_t i = 0; i + 1 < s.points.size(); i += 2) xml += point(s.points[i], s.points[i + 1]);
+        xml += "</InputRect></Slice>";
+    }
+    return xml + "</layers></Screen></screens></ScreenSetup>\n";
 }
 
 // `count` regular octagons of radius 15 px (8 segments each, not touching), 32 to a row 40 px apart:
