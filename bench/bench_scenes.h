@@ -21,9 +21,10 @@ struct Scene {
     // Host parameter name and value, in the plugin's declared units (option index for options);
     // "Preset File" takes a path.
     std::vector<std::pair<std::string, std::string>> params;
-    // Frames a steady show runs before it looks like this scene's measurement: the changed stages,
-    // eight frames before the specialised program and the clipping start, the clipping's steps.
-    int settleFrames = 11;
+    // Frames a steady show runs before it looks like this scene's measurement: the changed stages
+    // (and a preset file's load), eight frames before the specialised program and the clipping
+    // start, the clipping's steps (up to three outside the joined unit), and a few to spare.
+    int settleFrames = 16;
 };
 
 // Full frame, the default style; an 8 x 8 grid; the largest real file; one joined complex unit

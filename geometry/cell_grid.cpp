@@ -122,9 +122,6 @@ inline float boxToBox2(const float* box, const float* tile) {
     return dx * dx + dy * dy;
 }
 
-// The largest float t with sqrt(t) <= g, so that sqrt(x) > g exactly when x > t for every float x
-// (sqrt is correctly rounded and never decreasing): the box tests compare squares without a square
-// root per box and still decide as the distances would.
 // The neighbours of a finite float t >= 0: for such floats the bit patterns count up with the
 // value (the step above the largest float is infinity, where the search below stops).
 float floatBelow(float t) {
@@ -141,6 +138,9 @@ inline float floatAbove(float t) {
     std::memcpy(&t, &bits, sizeof t);
     return t;
 }
+// The largest float t with sqrt(t) <= g, so that sqrt(x) > g exactly when x > t for every float x
+// (sqrt is correctly rounded and never decreasing): the box tests compare squares without a square
+// root per box and still decide as the distances would.
 float sqrtBoundSearch(float g) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
     if (std::isnan(g) || g == kInf) return kInf;  // no square root is greater
@@ -166,7 +166,7 @@ inline float sqrtBound(float g) {
 }
 
 // Squared gaps along one axis from the cell centre coordinate v to the boxes lo[k] .. hi[k] for k in
-// begin .. end - 1 (and up to three beyond, which no cell reads), into out[k]: the same values,
+// begin .. end - 1 (and up to three beyond, which the last group of four loads and masks off), into out[k]: the same values,
 // bit for bit, as the cell's own box test squares (no NaN here: such runs take the other loop).
 void squaredGaps(float v, const float* lo, const float* hi, size_t begin, size_t end, float* out) {
     size_t k = begin;
@@ -551,6 +551,9 @@ void runBandCaught(const GridJob& job, GridBand& band) noexcept {
         runBand(job, band);
     } catch (...) {
         band.failed = true;
+        // The tile arrays grow together only while tileLocal's size says they are short: after a
+        // growth that ran out of memory part way, they must all be grown again on the next use.
+        band.tileLocal.clear();
     }
 }
 

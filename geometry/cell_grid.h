@@ -128,8 +128,9 @@ struct KeptTree {
     bool anyNanBox = false;
     uint64_t lastUse = 0;
 };
-// Trees kept: one per complex unit of a layout up to this many (a real file can have several);
-// beyond it the least recently used one is rebuilt.
+// Trees kept: one per complex unit of a layout up to this many (a real file can have several).
+// With more complex units than this, the units come in the same order every layout and the least
+// recently used tree is always the one needed next, so every tree is rebuilt: slower, never wrong.
 inline constexpr int32_t kKeptTrees = 8;
 
 // Working memory of grid builds. Kept by the caller from one layout to the next, so that a

@@ -11,7 +11,8 @@ namespace fx {
 const char* borderFragmentBody();
 
 // What a program can be specialised for: the style's row count, glyph ids (per row, per slot;
-// 0 = gap) and flags, the palette, the animation mode, and whether there is glow. Each is given as
+// 0 = gap) and flags, the palette, the animation mode, whether there is glow, and two facts of the
+// geometry it draws (no corner arc, no cell grid). Each is given as
 // the general program reads it from its uniform (an index as int(value + 0.5)).
 struct BorderSpecialisation {
     float glyphIds[3][4];
