@@ -270,6 +270,8 @@ TEST_F(PresetStoreInstances, EntriesNobodyAsksForAreDropped) {
     const auto until = Clock::now() + kDeadline;
     while (Clock::now() < until && store.entryCount() != 1) frameAll(drawing);
     ASSERT_EQ(store.entryCount(), 1u);
+    // A pass drops the entry when it starts and is counted when it ends.
+    EXPECT_TRUE(store.waitForPasses(passes + 1, Clock::now() + kDeadline));
     EXPECT_GE(store.passCount(), passes + 1);
     framesKeepingEachOnItsOwn(drawing, 1500ms);
     EXPECT_EQ(store.entryCount(), 1u) << "an instance that draws keeps its entry";
