@@ -54,6 +54,13 @@ InProcessHost::~InProcessHost() {
 }
 
 bool InProcessHost::create(bool passThrough, std::string* error) {
+    if (passThrough) return create(std::make_unique<PassThroughEffect>(), error);
+    auto effect = std::make_unique<Beadrun>();
+    beadrun_ = effect.get();
+    return create(std::move(effect), error);
+}
+
+bool InProcessHost::create(std::unique_ptr<FxPlugin> plugin, std::string* error) {
     // The preset store's discovery must not find a set-up of whoever runs the benchmark.
     setenv("HOME", benchTempDir().c_str(), 1);
     if (!context_.create(error)) return false;
@@ -73,13 +80,7 @@ bool InProcessHost::create(bool passThrough, std::string* error) {
     inputInfo_ = FFGLTextureStruct{uint32_t(kFrameW), uint32_t(kFrameH), uint32_t(kFrameW), uint32_t(kFrameH), input_};
     process_ = ProcessOpenGLStruct{1, inputs_, framebuffer_.fbo()};
 
-    if (passThrough) {
-        plugin_ = std::make_unique<PassThroughEffect>();
-    } else {
-        auto effect = std::make_unique<Beadrun>();
-        beadrun_ = effect.get();
-        plugin_ = std::move(effect);
-    }
+    plugin_ = std::move(plugin);
     glViewport(0, 0, kFrameW, kFrameH);
     const FFGLViewportStruct vp{0, 0, uint32_t(kFrameW), uint32_t(kFrameH)};
     if (plugin_->initGL(&vp) != FF_SUCCESS) {
@@ -93,7 +94,7 @@ bool InProcessHost::create(bool passThrough, std::string* error) {
     return true;
 }
 
-bool InProcessHost::apply(const Scene& scene, std::string* error) {
+bool InProcessHost::apply(const Scene& scene, std::string* error, int steadyFrames) {
     FxPlugin& p = *plugin_;
     bool newPreset = false;
     // Every scene starts from the defaults, so that no value of the previous one stays.
@@ -143,9 +144,8 @@ bool InProcessHost::apply(const Scene& scene, std::string* error) {
     if (newPreset) {
         store.waitForGenerationChange(view, generation, PresetStore::Clock::now() + std::chrono::seconds(5));
     }
-    // Two frames: the first runs whatever stage changed, the second is a steady one.
-    frame();
-    frame();
+    // By default two frames: the first runs whatever stage changed, the second is a steady one.
+    for (int i = 0; i < steadyFrames; ++i) frame();
     finish();
     return true;
 }

@@ -24,8 +24,11 @@ public:
 
     // Context, target, input and one instance: Beadrun, or the pass-through (passThrough true).
     bool create(bool passThrough, std::string* error);
-    // Applies a scene's parameters; a new preset file is waited for (up to 5 s) and drawn once.
-    bool apply(const Scene& scene, std::string* error);
+    // The same with an effect of the caller's (a reference effect of a benchmark).
+    bool create(std::unique_ptr<FxPlugin> plugin, std::string* error);
+    // Applies a scene's parameters; a new preset file is waited for (up to 5 s) and drawn once,
+    // then steadyFrames more frames are drawn.
+    bool apply(const Scene& scene, std::string* error, int steadyFrames = 2);
     // One FF_PROCESS_OPENGL, 1/60 s after the previous one. Answers the result code.
     uint32_t frame();
     // Makes this host's context current (several hosts share one thread).
@@ -36,6 +39,7 @@ public:
     FxPlugin* plugin() { return plugin_.get(); }
     uint32_t fbo() const { return framebuffer_.fbo(); }
     const int32_t* viewport() const { return viewport_; }
+    const int32_t (&viewport4() const)[4] { return viewport_; }
 
 private:
     host::EglContext context_;
