@@ -10,11 +10,7 @@ QuadClipRun::Step BandLayout::clipStep(const GeomBuild& build, int64_t budget) {
     const OwnershipTables tables{&primitives,       &neighbours_, &neighbourCount_, kMaxNeighbours,
                                  gridRecords_.data(), &cellTable_,  &listTable_};
     const QuadClipRun::Step step = clip_.step(tables, quadBoxes_, budget);
-    for (int32_t i = step.first; i < step.last; ++i) {
-        if (size_t(i) >= primitives.size() || size_t(i + 1) * kBandInstanceFloats > bandInstances_.size()) break;
-        const BandInstance b = makeBandInstance(primitives[size_t(i)], i, quadBoxes_[size_t(i)]);
-        std::memcpy(&bandInstances_[size_t(i) * kBandInstanceFloats], &b, sizeof b);
-    }
+    for (int32_t i = step.first; i < step.last; ++i) writeBandInstance(primitives, i);
     return step;
 }
 

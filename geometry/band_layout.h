@@ -39,6 +39,8 @@ public:
     const std::vector<int32_t>& neighbourCount() const { return neighbourCount_; }
     const std::vector<QuadBox>& quadBoxes() const { return quadBoxes_; }
     const std::vector<float>& bandInstances() const { return bandInstances_; }
+    // Mitre cut flags (band_cut.h) per primitive, as the band instances carry them.
+    const std::vector<int32_t>& bandCuts() const { return bandCuts_; }
     const std::array<float, kMaxGridUnits * kUnitGridFloats>& gridRecords() const { return gridRecords_; }
     const std::vector<float>& cellTable() const { return cellTable_; }
     const std::vector<float>& listTable() const { return listTable_; }
@@ -56,10 +58,16 @@ public:
     void takeCellsForTest(int64_t cells, float entry);
 
 private:
+    // Whether primitive i (record p) compares `other` in the ownership test.
+    bool compares(const EdgePrim& p, int32_t other, int32_t i) const;
+    // Band instance i from its quad box and cut flags.
+    void writeBandInstance(const std::vector<EdgePrim>& primitives, int32_t i);
+
     std::vector<int32_t> neighbours_;      // kMaxNeighbours per primitive, nearest first, -1 beyond
     std::vector<int32_t> neighbourCount_;  // per primitive, 0 .. kMaxNeighbours
     std::vector<QuadBox> quadBoxes_;       // per primitive, after the last layout (shrunk by grids)
     std::vector<float> bandInstances_;     // kBandInstanceFloats per primitive, as uploaded
+    std::vector<int32_t> bandCuts_;        // kBandCut* per primitive
 
     std::array<float, kMaxGridUnits * kUnitGridFloats> gridRecords_{};  // UnitGrid per unit index
     std::vector<float> cellTable_;  // first entry, entry count; per cell of all grids

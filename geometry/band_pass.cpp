@@ -40,7 +40,7 @@ void GeomGpu::drawBands(GlProgram& program, int32_t edgeUnit, int32_t primitiveC
                  fragScale(renderH, viewport[3]));
 
     gl.bindVertexArray(bandBuffer_.vao);
-    gl.drawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, instances);
+    gl.drawArraysInstanced(GL_TRIANGLE_STRIP, 0, kBandStripVertices, instances);
     gl.bindVertexArray(0);
 }
 

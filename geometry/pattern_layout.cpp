@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "geometry/band_cut.h"
 #include "geometry/band_instance.h"
 #include "geometry/band_layout.h"
 
@@ -296,18 +297,39 @@ void BandLayout::layout(const GeomBuild& build, float ri, float ro) {
     // (quad_clip.h): a layout that an animated reach reruns every frame never pays for it.
     clip_.restart();
 
-    bandInstances_.assign(size_t(n) * kBandInstanceFloats, 0.0f);
+    // Mitre cuts from the quads as laid out: clipping only shrinks a quad, which keeps its cuts
+    // sound.
+    bandCuts_.assign(size_t(n), 0);
     for (int32_t i = 0; i < n; ++i) {
-        const BandInstance b = makeBandInstance(primitives[size_t(i)], i, quadBoxes_[size_t(i)]);
-        std::memcpy(&bandInstances_[size_t(i) * kBandInstanceFloats], &b, sizeof b);
+        const EdgePrim& p = primitives[size_t(i)];
+        bandCuts_[size_t(i)] = fx::bandCuts(primitives, i, quadBoxes_[size_t(i)], compares(p, p.prev, i),
+                                        compares(p, p.next, i));
     }
+
+    bandInstances_.assign(size_t(n) * kBandInstanceFloats, 0.0f);
+    for (int32_t i = 0; i < n; ++i) writeBandInstance(primitives, i);
 }
 
-BandInstance makeBandInstance(const EdgePrim& p, int32_t index, const QuadBox& q) {
+bool BandLayout::compares(const EdgePrim& p, int32_t other, int32_t i) const {
+    // A cell grid lists the nearest primitive of every point of a cell, and that one beats i
+    // wherever the other one does.
+    if (p.unit >= 0 && p.unit < kMaxGridUnits && gridRecords_[size_t(p.unit) * kUnitGridFloats + 2] > 0.0f) return true;
+    const int32_t* list = &neighbours_[size_t(i) * kMaxNeighbours];
+    return std::find(list, list + neighbourCount_[size_t(i)], other) != list + neighbourCount_[size_t(i)];
+}
+
+void BandLayout::writeBandInstance(const std::vector<EdgePrim>& primitives, int32_t i) {
+    if (size_t(i) >= primitives.size() || size_t(i + 1) * kBandInstanceFloats > bandInstances_.size()) return;
+    const int32_t cuts = size_t(i) < bandCuts_.size() ? bandCuts_[size_t(i)] : 0;
+    const BandInstance b = makeBandInstance(primitives[size_t(i)], i, quadBoxes_[size_t(i)], cuts);
+    std::memcpy(&bandInstances_[size_t(i) * kBandInstanceFloats], &b, sizeof b);
+}
+
+BandInstance makeBandInstance(const EdgePrim& p, int32_t index, const QuadBox& q, int32_t cuts) {
     const float l = std::max(length(p.b - p.a), kMinChord);
     return {{p.a.x, p.a.y, p.b.x, p.b.y},
             {float(index), float(p.unit), p.bulge, q.y1 - p.bulge},
-            {-q.x0, q.x1 - l, -q.y0 - p.bulge, 0.0f}};
+            {-q.x0, q.x1 - l, -q.y0 - p.bulge, float(cuts)}};
 }
 
 }  // namespace fx

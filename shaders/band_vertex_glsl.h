@@ -1,6 +1,7 @@
 #pragma once
-// The band vertex shader: one quad per primitive (instance), its corner chosen by gl_VertexID, drawn
-// as a 4-vertex triangle strip. Instance attributes and their meaning: geometry/band_instance.h.
+// The band vertex shader: one quad per primitive (instance), less the wedges its mitre cuts leave
+// out, its corners chosen by gl_VertexID, drawn as a triangle strip of kBandStripVertices.
+// Instance attributes, their meaning and the strip: geometry/band_instance.h.
 // Positions are render px (origin bottom-left, y up); uView maps them to clip space.
 namespace fx {
 
@@ -9,6 +10,7 @@ layout(location = 0) in vec4 iAB;
 layout(location = 1) in vec4 iIdx;
 layout(location = 2) in vec4 iExt;
 uniform vec2 uView;
+uniform sampler2D uEdgeTex;
 out vec2 vP;
 flat out vec2 vIdx;
 void main() {
@@ -19,9 +21,30 @@ void main() {
     d = d / l;
     // The left normal points into the unit: the solid side of the outline.
     vec2 n = vec2(-d.y, d.x);
-    float sx = (gl_VertexID & 1) == 0 ? -iExt.x : l + iExt.y;
-    float sy = (gl_VertexID & 2) == 0 ? -(iExt.z + iIdx.z) : iIdx.w + iIdx.z;
-    vec2 p = a + d * sx + n * sy;
+    float x0 = -iExt.x, x1 = l + iExt.y;
+    float y0 = -(iExt.z + iIdx.z), y1 = iIdx.w + iIdx.z;
+    // Mitre cuts (band_cut.h): x >= m0 * y - 1.5 at the start, x <= l - m1 * y + 1.5 at the end.
+    // The shape is the box between those lines, drawn as a strip over four heights: both edges of
+    // the box and the heights where a cut line leaves the box's side (one per end, both at y0
+    // without cuts), so that each edge is straight between two heights.
+    int cuts = int(iExt.w + 0.5);
+    vec2 m = vec2(0.0);
+    if (cuts != 0) {
+        int t = 16 * int(iIdx.x + 0.5) + 5;
+        m = texelFetch(uEdgeTex, ivec2(t & 255, t >> 8), 0).xy;
+    }
+    bool cutA = (cuts & 1) != 0 && m.x != 0.0, cutB = (cuts & 2) != 0 && m.y != 0.0;
+    float ka = cutA ? clamp((x0 + 1.5) / m.x, y0, y1) : y0;
+    float kb = cutB ? clamp((l + 1.5 - x1) / m.y, y0, y1) : y0;
+    int level = gl_VertexID >> 1;
+    float y = level == 0 ? y0 : level == 1 ? min(ka, kb) : level == 2 ? max(ka, kb) : y1;
+    float lo = cutA ? max(x0, m.x * y - 1.5) : x0;
+    float hi = cutB ? min(x1, l - m.y * y + 1.5) : x1;
+    // Above the point where the two cut lines meet the shape is empty: both ends at the middle,
+    // inside the box, so the strip's triangles still hold the shape's tip.
+    if (lo > hi) lo = hi = clamp(0.5 * (lo + hi), x0, x1);
+    float sx = (gl_VertexID & 1) == 0 ? lo : hi;
+    vec2 p = a + d * sx + n * y;
     vP = p;
     vIdx = iIdx.xy;
     gl_Position = vec4(p / uView * 2.0 - 1.0, 0.0, 1.0);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ffgl/gl_table.h"
+#include "geometry/band_cut.h"
 #include "geometry/band_instance.h"
 #include "geometry/pattern_fit.h"
 #include "gl/gl_program.h"
@@ -93,19 +94,26 @@ TEST_F(BandTest, BandsCoverEveryPixelWithinTheReachesOfARectangle) {
     draw(target, 0, 0, 200, 150, true);
     const std::vector<float> px = target.read();
 
-    // The count a pixel centre must get: the number of quads (rotated boxes) that hold it.
+    // The count a pixel centre must get: the number of band shapes (rotated boxes less their
+    // mitre cuts) that hold it. The corners of a rectangle are sharp joints of 90°: every side's
+    // quad is cut at both ends.
     auto quadsHolding = [&](float x, float y, bool* nearEdge) {
         int n = 0;
         *nearEdge = false;
         for (size_t k = 0; k < geom.built().primitives().size(); ++k) {
             const EdgePrim& p = geom.built().primitives()[k];
             const QuadBox& q = geom.layout().quadBoxes()[k];
+            const int32_t cuts = geom.layout().bandCuts()[k];
+            EXPECT_EQ(cuts, kBandCutStart | kBandCutEnd) << "primitive " << k;
             const float l = length(p.b - p.a);
             const Vec2 d = (p.b - p.a) * (1.0f / l), nrm{-d.y, d.x};
             const float u = dot(Vec2{x, y} - p.a, d), v = dot(Vec2{x, y} - p.a, nrm);
-            const float m = std::min({u - q.x0, q.x1 - u, v - q.y0, q.y1 - v});
+            // Signed distance to the shape's nearest side, positive inside.
+            float m = std::min({u - q.x0, q.x1 - u, v - q.y0, q.y1 - v});
+            m = std::min(m, (u - (p.mitreStart * v - kBandCutMargin)) / std::hypot(1.0f, p.mitreStart));
+            m = std::min(m, ((l - p.mitreEnd * v + kBandCutMargin) - u) / std::hypot(1.0f, p.mitreEnd));
             if (std::fabs(m) < 1e-3f) *nearEdge = true;
-            if (m > 0) ++n;
+            if (insideBandShape(q, cuts, p.mitreStart, p.mitreEnd, l, u, v)) ++n;
         }
         return n;
     };
@@ -174,7 +182,7 @@ TEST_F(BandTest, EmptiedAndDegenerateQuadsDrawNothing) {
     geom.built().assign({test::segment({50, 50}, {50, 50}, 0), test::segment({20, 20}, {80, 20}, 0),
                          test::segment({20, 80}, {80, 80}, 1)});
     geom.layoutBands(quantiseReach(req.reachIn), quantiseReach(req.reachOut));
-    const BandInstance emptied = makeBandInstance(geom.built().primitives()[1], 1, QuadBox{});
+    const BandInstance emptied = makeBandInstance(geom.built().primitives()[1], 1, QuadBox{}, 0);
     geom.layout().replaceBandInstance(1, emptied);
     geom.uploadBands();
     test::RenderTarget target(100, 100, GL_RGBA32F);

@@ -1,0 +1,87 @@
+// Mitre cuts of band quads: which joints may be cut, and the shape the band vertex shader draws.
+#include "geometry/band_cut.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fx {
+
+namespace {
+
+// Least |mitre| cut: below it the wedge is a sliver, and the two lines' distances beyond the
+// bisector differ by less than the tie-break of the ownership test can be trusted to see.
+constexpr float kMinCutMitre = 0.02f;
+// Greatest |mitre| cut: tan 45°, a turn of 90°, with room for the rounding of the tangent.
+constexpr float kMaxCutMitre = 1.001f;
+// The cut region must end this far before the other segment's far end, px.
+constexpr float kSlabMargin = 0.05f;
+// The chord guard of the band vertex shader, px.
+constexpr float kMinChord = 1e-4f;
+
+// Whether the part of q beyond the cut line at one end lies within the slab of `other`, the
+// segment that meets this one there: its corners (the box's corners beyond the line and where the
+// line crosses the box's edges) all project onto `other` short of its far end.
+bool withinOtherSlab(const EdgePrim& me, const QuadBox& q, bool atEnd, float mitre, const EdgePrim& other) {
+    const Vec2 e = me.b - me.a;
+    const float l = std::max(length(e), kMinChord);
+    const Vec2 dir{e.x / l, e.y / l}, normal{-dir.y, dir.x};
+    // How far (x, y) of the frame lies beyond the cut line, along x: positive is cut.
+    const auto beyond = [&](float x, float y) {
+        return atEnd ? x - (l - mitre * y + kBandCutMargin) : (mitre * y - kBandCutMargin) - x;
+    };
+    const Vec2 oe = other.b - other.a;
+    const float ol = length(oe);
+    // From the joint into the other segment.
+    const Vec2 into = atEnd ? Vec2{oe.x / ol, oe.y / ol} : Vec2{-oe.x / ol, -oe.y / ol};
+    const Vec2 joint = atEnd ? me.b : me.a;
+    const auto shortOfFarEnd = [&](float x, float y) {
+        const Vec2 p = me.a + dir * x + normal * y;
+        return dot(p - joint, into) <= ol - kSlabMargin;
+    };
+    if (!(ol > kSlabMargin)) return false;
+    const float xs[4] = {q.x0, q.x1, q.x1, q.x0}, ys[4] = {q.y0, q.y0, q.y1, q.y1};
+    for (int k = 0; k < 4; ++k) {
+        const float x = xs[k], y = ys[k], nx = xs[(k + 1) % 4], ny = ys[(k + 1) % 4];
+        const float f = beyond(x, y), nf = beyond(nx, ny);
+        if (f > 0.0f && !shortOfFarEnd(x, y)) return false;
+        if ((f > 0.0f) != (nf > 0.0f)) {
+            // The box's edge from corner k to the next crosses the cut line.
+            const float t = f / (f - nf);
+            if (!shortOfFarEnd(x + (nx - x) * t, y + (ny - y) * t)) return false;
+        }
+    }
+    return true;
+}
+
+bool cuttable(const std::vector<EdgePrim>& primitives, int32_t i, const QuadBox& q, bool atEnd) {
+    const EdgePrim& me = primitives[size_t(i)];
+    const int32_t o = atEnd ? me.next : me.prev;
+    if (o == i || o < 0 || size_t(o) >= primitives.size()) return false;
+    const EdgePrim& other = primitives[size_t(o)];
+    if (me.isArc || other.isArc || other.unit != me.unit) return false;
+    if (me.flags & (atEnd ? kJointSmoothEnd : kJointSmoothStart)) return false;
+    if (!(atEnd ? me.b == other.a : me.a == other.b)) return false;
+    const float mitre = atEnd ? me.mitreEnd : me.mitreStart;
+    if (!(std::fabs(mitre) >= kMinCutMitre && std::fabs(mitre) <= kMaxCutMitre)) return false;
+    return withinOtherSlab(me, q, atEnd, mitre, other);
+}
+
+}  // namespace
+
+int32_t bandCuts(const std::vector<EdgePrim>& primitives, int32_t i, const QuadBox& q, bool startCompared,
+                 bool endCompared) {
+    if (i < 0 || size_t(i) >= primitives.size() || isEmpty(q)) return 0;
+    int32_t cuts = 0;
+    if (startCompared && cuttable(primitives, i, q, false)) cuts |= kBandCutStart;
+    if (endCompared && cuttable(primitives, i, q, true)) cuts |= kBandCutEnd;
+    return cuts;
+}
+
+bool insideBandShape(const QuadBox& q, int32_t cuts, float mitreStart, float mitreEnd, float l, float x, float y) {
+    if (x < q.x0 || x > q.x1 || y < q.y0 || y > q.y1) return false;
+    if ((cuts & kBandCutStart) && x < mitreStart * y - kBandCutMargin) return false;
+    if ((cuts & kBandCutEnd) && x > l - mitreEnd * y + kBandCutMargin) return false;
+    return true;
+}
+
+}  // namespace fx

@@ -1,0 +1,47 @@
+#pragma once
+// Mitre cuts of a band quad: where a segment meets another segment at a sharp joint, the part of
+// its quad beyond the joint's bisector belongs to the other segment, and the band vertex shader
+// leaves it out. A quad with cuts is the rectangle of its quad box less one or two corner wedges,
+// so a band whose reach is much longer than its side (a wide glow on small grid cells) covers about
+// what it owns instead of twice that, from the layout on. Frame and units of quad_box.h.
+//
+// In the quad's frame (x along the chord from a, y towards the inside, l the chord length) with m0
+// and m1 the primitive's mitreStart and mitreEnd, the cut lines are
+//   start: x >= m0 * y - kBandCutMargin        end: x <= l - m1 * y + kBandCutMargin
+// the bisectors of the two joints, moved outwards by the quad's own margin. Beyond a joint's
+// bisector the other segment wins every pixel the primitive's quad covers there, as long as
+//   - both are segments, they share the joint's point exactly, and the turn is at most 90°, which
+//     keeps the region beyond the bisector in the other segment's slab or in the wedge behind both
+//     end normals, where the two are equally near and the other's line is the farther (the
+//     ownership's tie-break);
+//   - the other segment is long enough that the cut region lies within its slab (its far end does
+//     not come nearer than the joint);
+//   - the ownership test compares the two: a neighbour list that holds the other, or a cell grid
+//     (whose lists hold the nearest primitive of every point).
+// Every other joint (arcs, smooth joints, sharper turns, short neighbours) keeps its rectangle.
+#include <cstdint>
+#include <vector>
+
+#include "geometry/edge_prim.h"
+#include "geometry/quad_box.h"
+
+namespace fx {
+
+// Bits of a band's cut flags (BandInstance ext[3]).
+constexpr int32_t kBandCutStart = 1;
+constexpr int32_t kBandCutEnd = 2;
+
+// Distance of a cut line beyond its bisector, px: the quad's own margin, far above the float error
+// of the shader's distances at render sizes.
+constexpr float kBandCutMargin = 1.5f;
+
+// The cut flags of primitive i with its final (unclipped) quad box q. startCompared and
+// endCompared: whether the ownership test of i compares the primitive before (after) it.
+int32_t bandCuts(const std::vector<EdgePrim>& primitives, int32_t i, const QuadBox& q, bool startCompared,
+                 bool endCompared);
+
+// Whether the point (x, y) of the quad's frame lies in the band shape the vertex shader draws:
+// quad box q less the cut wedges named by cuts. l is the chord length as the shader takes it.
+bool insideBandShape(const QuadBox& q, int32_t cuts, float mitreStart, float mitreEnd, float l, float x, float y);
+
+}  // namespace fx
