@@ -130,6 +130,32 @@ render_set() {
     --preset "$fixtures/arena7_17_tall4000x8800_led_slices.xml"
   r joined-lattice-settled --size 960x540 "${still[@]}" "${settled[@]}" --preset "$out/lattice.xml" \
     --set "Join Borders=1" --set "Corner Radius=6"
+  # Knobs at their ends (bench/worst_case_bench.cpp's sweep, smaller): bands that reach over many
+  # grid cells, three-row styles pushed inwards, the finest spacing, the largest radius.
+  local examples="$root/examples/presets" small=(--size 640x360 "${still[@]}")
+  local grid=(--set "Slices=Grid")
+  r sweep-64x64-glow-60 "${small[@]}" "${grid[@]}" --set "Grid Columns=64" --set "Grid Rows=64" --set "Glow Size=60"
+  r sweep-64x64-gap-12-size-80 "${small[@]}" "${grid[@]}" --set "Grid Columns=64" --set "Grid Rows=64" \
+    --set "Grid Gap=12" --set "Size=80"
+  r sweep-16x16-glow-60-size-80-spacing-4 "${small[@]}" "${grid[@]}" --set "Grid Columns=16" --set "Grid Rows=16" \
+    --set "Glow Size=60" --set "Size=80" --set "Spacing=4" --set "Glow=3"
+  r sweep-8x8-radius-300-glow-60 "${small[@]}" "${grid[@]}" --set "Grid Columns=8" --set "Grid Rows=8" \
+    --set "Corner Radius=300" --set "Glow Size=60"
+  r sweep-4x4-gap-12-glow-60 "${small[@]}" "${grid[@]}" --set "Grid Columns=4" --set "Grid Rows=4" \
+    --set "Grid Gap=12" --set "Glow Size=60"
+  r sweep-8x8-triple-dash-inset-300 "${small[@]}" "${grid[@]}" --set "Grid Columns=8" --set "Grid Rows=8" \
+    --set "Border=Triple Dash" --set "Inset=300" --set "Line Gap=80"
+  r sweep-full-triple-dash-size-80 --size 960x540 "${still[@]}" --set "Slices=Full Frame" --set "Border=Triple Dash" \
+    --set "Size=80" --set "Line Gap=80" --set "Glow Size=60" --set "Glow=3"
+  r sweep-full-triple-dots-inset-300 "${small[@]}" --set "Slices=Full Frame" --set "Border=Triple Dots" \
+    --set "Inset=300" --set "Line Gap=80"
+  r sweep-full-radius-300-glow-60 "${small[@]}" --set "Slices=Full Frame" --set "Corner Radius=300" --set "Glow Size=60"
+  r sweep-four-screen-glow-60 "${small[@]}" --preset "$examples/four-screen-stage.xml" --set "Glow Size=60" --set "Size=80"
+  r sweep-facade-joined-radius-40 "${small[@]}" --preset "$examples/building-facade.xml" --set "Join Borders=1" \
+    --set "Corner Radius=40" --set "Glow Size=60" --set "Size=40"
+  r sweep-tall-led-glow-60 "${small[@]}" --preset "$fixtures/arena7_17_tall4000x8800_led_slices.xml" --set "Glow Size=60"
+  r sweep-16x16-spacing-4-settled "${small[@]}" "${settled[@]}" "${grid[@]}" --set "Grid Columns=16" \
+    --set "Grid Rows=16" --set "Spacing=4"
   for i in $(seq 0 11); do
     r "$(printf 'palette-%02d' "$i")" --size 640x360 "${still[@]}" --set "Slices=Grid" --set "Grid Columns=3" \
       --set "Grid Rows=2" --set "Grid Gap=10" --set "Colour=$i" --set "Color Spread=1.7"
