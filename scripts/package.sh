@@ -57,7 +57,7 @@ need() {
 # The packed binaries' debug files, and the tools that split them off.
 linux_objcopy=objcopy
 windows_objcopy=x86_64-w64-mingw32-objcopy
-for t in python3 sha256sum gzip; do
+for t in /usr/bin/python3 sha256sum gzip; do
   command -v "$t" >/dev/null || { echo "package: $t is missing (bash scripts/setup.sh)" >&2; exit 1; }
 done
 if [ "$linux" = 1 ]; then
