@@ -186,7 +186,8 @@ void checkGuide(const fs::path& folder) {
         EXPECT_TRUE(fs::is_regular_file(folder / "presets" / e.path().filename())) << e.path().filename();
 }
 
-// One pack of this build for the whole suite, unpacked into unpacked/.
+// A pack of this build, unpacked into unpacked/, shared by the tests of one run of the program
+// (CTest runs each test in a process of its own, so each of them packs afresh there).
 class Packages : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
