@@ -12,10 +12,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "beadrun_version.h"
@@ -219,22 +221,6 @@ protected:
     static inline std::string log_, unpackLog_;
 };
 
-TEST_F(Packages, ChecksumsCoverEveryArchive) {
-    const std::string sums = readFile(dist() / "SHA256SUMS");
-    std::set<std::string> listed;
-    for (const std::string& line : lines(sums)) {
-        const std::vector<std::string> w = words(line);
-        ASSERT_EQ(w.size(), 2u) << line;
-        EXPECT_EQ(w[0].size(), 64u) << line;
-        listed.insert(w[1]);
-    }
-    std::set<std::string> archives = {kLinuxName + ".tar.gz", kSymbolsName + ".tar.gz"};
-    if (windowsBuilt()) archives.insert(kWindowsName + ".zip");
-    EXPECT_EQ(listed, archives);
-    const std::string check = run("cd " + quoted(dist()) + " && sha256sum -c SHA256SUMS");
-    EXPECT_TRUE(succeeded(check)) << check;
-}
-
 TEST_F(Packages, LinuxPluginLoadsAndRendersFromItsFolder) {
     FX_REQUIRE_GL();
     const fs::path folder = unpacked() / kLinuxName;
@@ -303,32 +289,41 @@ TEST_F(Packages, LinuxToolsNeedOnlyThePackagesTheGuideLists) {
     std::set<std::string> allowed = listed;
     allowed.insert("libc6");  // glibc
     if (BEADRUN_SANITIZED) allowed.insert({"libasan8", "libubsan1", "libtsan2"});
-    std::set<std::string> used;
+    // Every library the loader finds, by binary.
+    std::vector<std::pair<std::string, std::string>> needs;
     for (const char* name : kLinuxBinaries) {
         const std::string ldd = run("ldd " + quoted(unpacked() / kLinuxName / name));
         ASSERT_TRUE(succeeded(ldd)) << ldd;
         EXPECT_EQ(ldd.find("not found"), std::string::npos) << ldd;
         for (const std::string& line : lines(ldd)) {
-            std::vector<std::string> w = words(line);
-            std::string path;
-            if (w.size() >= 3 && w[1] == "=>" && w[2].front() == '/') path = w[2];
-            else if (!w.empty() && w[0].front() == '/') path = w[0];  // the loader itself
-            if (path.empty()) continue;
-            // With Debian's merged /usr, dpkg knows a library under either of its two paths.
-            std::string owner;
-            for (const std::string& candidate : {path, "/usr" + path, fs::weakly_canonical(path).string()}) {
-                const std::string found = run("dpkg -S " + quoted(fs::path(candidate)));
-                if (succeeded(found)) {
-                    owner = found.substr(0, found.find_first_of(":,"));
-                    break;
-                }
-            }
-            EXPECT_FALSE(owner.empty()) << "no package owns " << path << " (" << name << ")";
-            if (owner.empty()) continue;
-            used.insert(owner);
-            EXPECT_TRUE(allowed.count(owner)) << name << " needs " << path << " from " << owner
-                                              << ", which the guide does not list";
+            const std::vector<std::string> w = words(line);
+            if (w.size() >= 3 && w[1] == "=>" && w[2].front() == '/') needs.emplace_back(name, w[2]);
+            else if (!w.empty() && w[0].front() == '/') needs.emplace_back(name, w[0]);  // the loader itself
         }
+    }
+    // Their packages, in one dpkg query ("package[:arch][, package]: path" a line). With Debian's
+    // merged /usr, dpkg knows a library under one of its two paths, or the one its links lead to.
+    auto candidates = [](const std::string& path) {
+        return std::vector<std::string>{path, "/usr" + path, fs::weakly_canonical(path).string()};
+    };
+    std::string query = "dpkg -S";
+    for (const auto& [binary, path] : needs)
+        for (const std::string& c : candidates(path)) query += " " + quoted(fs::path(c));
+    std::map<std::string, std::string> ownerOf;
+    for (const std::string& line : lines(run(query))) {
+        const size_t colon = line.find(": /");
+        if (colon == std::string::npos || line.rfind("dpkg", 0) == 0 || line.rfind("diversion", 0) == 0) continue;
+        ownerOf[line.substr(colon + 2)] = line.substr(0, line.find_first_of(":,"));
+    }
+    std::set<std::string> used;
+    for (const auto& [binary, path] : needs) {
+        std::string owner;
+        for (const std::string& c : candidates(path))
+            if (owner.empty() && ownerOf.count(c)) owner = ownerOf[c];
+        EXPECT_FALSE(owner.empty()) << "no package owns " << path << " (" << binary << ")";
+        if (owner.empty()) continue;
+        used.insert(owner);
+        EXPECT_TRUE(allowed.count(owner)) << binary << " needs " << path << " from " << owner << ", which the guide does not list";
     }
     EXPECT_TRUE(used.count("libc6"));
     EXPECT_TRUE(used.count("libpng16-16") && used.count("libgif7") && used.count("libfreetype6")) << "ldd read nothing?";
@@ -395,8 +390,22 @@ TEST_F(Packages, WindowsDllIsStrippedLoadsAndItsSymbolsResolveCrashAddresses) {
     EXPECT_NE(info.find("parameters  40"), std::string::npos) << info;
 }
 
-// A second run, later and under another umask, packs every archive and the checksums to the byte.
-TEST_F(Packages, PackingAgainGivesTheSameBytes) {
+// SHA256SUMS covers every archive of a run, and a second run, later and under another umask, packs
+// every archive and the checksums to the byte.
+TEST_F(Packages, EveryRunPacksTheSameBytesWithTheirChecksums) {
+    std::set<std::string> listed;
+    for (const std::string& line : lines(readFile(dist() / "SHA256SUMS"))) {
+        const std::vector<std::string> w = words(line);
+        ASSERT_EQ(w.size(), 2u) << line;
+        EXPECT_EQ(w[0].size(), 64u) << line;
+        listed.insert(w[1]);
+    }
+    std::set<std::string> archives = {kLinuxName + ".tar.gz", kSymbolsName + ".tar.gz"};
+    if (windowsBuilt()) archives.insert(kWindowsName + ".zip");
+    EXPECT_EQ(listed, archives);
+    const std::string check = run("cd " + quoted(dist()) + " && sha256sum -c SHA256SUMS");
+    EXPECT_TRUE(succeeded(check)) << check;
+
     TempDir again;
     const std::string log = pack(again.path() / "dist", "sleep 1; umask 077; ");
     ASSERT_TRUE(succeeded(log)) << log;
