@@ -20,6 +20,8 @@ if(TARGET fx_effect AND TARGET fx_ffgl)
     # The module definition names the two exports exactly (undecorated); -static links libstdc++,
     # libgcc and winpthread in, so the DLL imports Windows system DLLs only.
     target_sources(Beadrun PRIVATE "${CMAKE_SOURCE_DIR}/cmake/Beadrun.def")
-    target_link_options(Beadrun PRIVATE -static -Wl,--exclude-all-symbols)
+    # No link time in the PE header: the same commit links the same bytes (the package script
+    # stamps its stripped copy with the commit's time).
+    target_link_options(Beadrun PRIVATE -static -Wl,--exclude-all-symbols -Wl,--no-insert-timestamp)
   endif()
 endif()

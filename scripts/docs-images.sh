@@ -55,6 +55,11 @@ r --sheet Fit --size "$(size 240 135)" "${still[@]}" --set "Slices=Grid" --set "
   --set "Grid Rows=1" --set "Grid Gap=14" --set "Border=Long Dash" --set "Spacing=26" --set "Size=6" \
   --set "Glow=0" --out "$out/fit.png"
 
+# Fit on round polygons of many short sides: "Per Side" leaves the circle's sides, shorter than
+# half a repeat, empty and the ellipse's ends too; "Whole Loop" closes both.
+r --sheet Fit --preset "$presets/round-screens.xml" --size "$(size 320 180)" "${still[@]}" --set "Border=Dots" \
+  --set "Size=5" --set "Spacing=18" --set "Glow=0" --out "$out/fit-round.png"
+
 # Corners: a glyph on every corner, or a gap.
 r --sheet Corners --size "$(size 240 135)" "${still[@]}" --set "Slices=Grid" --set "Grid Columns=2" \
   --set "Grid Rows=1" --set "Grid Gap=14" --set "Border=Diamonds" --set "Spacing=24" --set "Size=10" \

@@ -326,11 +326,28 @@ def rotated_set():
     return [dict(name="Bühne", layers=a), dict(name="Écran 2", layers=b)]
 
 
+def ellipse(cx, cy, rx, ry, points):
+    """A round shape as a polygon, the way a circle is drawn with many points: the same angle
+    between points, so an ellipse's sides are longer across its flat parts than at its ends."""
+    return [(cx + rx * math.cos(2 * math.pi * i / points), cy + ry * math.sin(2 * math.pi * i / points))
+            for i in range(points)]
+
+
+def round_screens():
+    """Round polygon slices of many short sides: a circle of 72 points and an ellipse of 64."""
+    layers = [
+        layer("Polygon", "Moon", ellipse(500, 540, 300, 300, 72)),
+        layer("Polygon", "Portal", ellipse(1360, 540, 460, 300, 64)),
+    ]
+    return [dict(name="Dome", layers=layers, output=(1920, 1080))]
+
+
 PRESETS = [
     ("four-screen-stage", four_screen_stage),
     ("building-facade", building_facade),
     ("led-wall-strips", led_wall),
     ("rotated-set", rotated_set),
+    ("round-screens", round_screens),
 ]
 
 

@@ -5,11 +5,18 @@
 #                                        the example presets
 #   Beadrun-VERSION-linux-x86_64.tar.gz  Beadrun.so, the tools (fxhost-info, beadrun-render,
 #                                        beadrun-inspect), the guide and the example presets
-# Each unpacks into a folder of the package's name.
+#   Beadrun-VERSION-symbols.tar.gz       the debug information of every packed binary
+#                                        (Beadrun.so.debug, Beadrun.dll.debug, fxhost-info.debug, ...)
+#   SHA256SUMS                           the checksums of the archives this run made
+# Each archive unpacks into a folder of its own name. The binaries are packed stripped; each names
+# its debug file in a debug link (.gnu_debuglink), so that a debugger, addr2line or a crash report
+# reader finds it when it lies beside the binary.
+# The same build packs the same bytes: archive entries in name order with fixed owners, modes and
+# times ($SOURCE_DATE_EPOCH, else the time of the commit checked out).
 #   bash scripts/package.sh                  set up, build both (Linux, Windows cross build), pack
 #   bash scripts/package.sh --no-build       pack what $BUILD_DIR (default build) and
 #                                            $WINDOWS_BUILD_DIR (default build-windows) hold
-#   --linux-only, --windows-only             one of the two packages
+#   --linux-only, --windows-only             one of the two packages (and its symbols)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -35,7 +42,7 @@ if [ -z "$version" ]; then
 fi
 
 if [ "$build" = 1 ]; then
-  bash scripts/setup.sh zip python3-markdown
+  bash scripts/setup.sh
   if [ "$linux" = 1 ]; then bash scripts/build.sh --target Beadrun fxhost-info beadrun-render beadrun-inspect; fi
   if [ "$windows" = 1 ]; then BUILD_DIR="$windows_dir" bash scripts/build-windows.sh --target Beadrun; fi
 fi
@@ -47,10 +54,47 @@ need() {
   fi
 }
 
+# The packed binaries' debug files, and the tools that split them off.
+linux_objcopy=objcopy
+windows_objcopy=x86_64-w64-mingw32-objcopy
+for t in /usr/bin/python3 sha256sum gzip; do
+  command -v "$t" >/dev/null || { echo "package: $t is missing (bash scripts/setup.sh)" >&2; exit 1; }
+done
+if [ "$linux" = 1 ]; then
+  command -v "$linux_objcopy" >/dev/null || { echo "package: $linux_objcopy is missing (bash scripts/setup.sh)" >&2; exit 1; }
+fi
+if [ "$windows" = 1 ]; then
+  command -v "$windows_objcopy" >/dev/null ||
+    { echo "package: $windows_objcopy is missing (bash scripts/build-windows.sh installs it)" >&2; exit 1; }
+fi
+
+# Archive times: the commit's, so that two runs from one commit agree to the byte.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 0)"
+fi
+export SOURCE_DATE_EPOCH
+
 stage="$(mktemp -d "${TMPDIR:-/tmp}/beadrun-package.XXXXXX")"
 trap 'rm -rf "$stage"' EXIT
 mkdir -p "$dist"
 dist="$(cd "$dist" && pwd)"
+symbols_name="Beadrun-$version-symbols"
+symbols="$stage/$symbols_name"
+mkdir -p "$symbols"
+made=()
+
+# strip OBJCOPY BINARY INTO_FOLDER: the binary without its debug information and symbol table into
+# the folder, its debug information into the symbols folder as NAME.debug, linked by name and
+# checksum from the stripped copy.
+strip_into() {
+  local objcopy="$1" binary="$2" to="$3"
+  local name debug
+  name="$(basename "$binary")"
+  debug="$symbols/$name.debug"
+  "$objcopy" --only-keep-debug "$binary" "$debug"
+  chmod 644 "$debug"
+  "$objcopy" --strip-all --add-gnu-debuglink="$debug" "$binary" "$to/$name"
+}
 
 # The guide as one HTML page beside its pictures, and the example presets.
 add_docs() {
@@ -69,26 +113,58 @@ add_docs() {
   } > "$to/user-guide.html"
 }
 
-# Archives list their files in name order with no owner, so the same build packs the same bytes.
+# tar.gz of one staged folder: entries in name order, owner root, modes from the executable bit
+# alone (not the umask), every time the fixed one, and gzip without a name or time of its own.
+pack_tar() {
+  local name="$1"
+  tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner --mode=u=rwX,go=rX \
+    --mtime="@$SOURCE_DATE_EPOCH" --format=gnu -cf - "$name" | gzip -n -9 > "$dist/$name.tar.gz"
+  made+=("$name.tar.gz")
+  echo "$dist/$name.tar.gz"
+}
+
+# zip of one staged folder, written by Python's zipfile: entries in name order, each with the fixed
+# time (zip cannot hold times before 1980; it has no time zone, so UTC is written) and mode.
+pack_zip() {
+  local name="$1"
+  rm -f "$dist/$name.zip"
+  (cd "$stage" && /usr/bin/python3 - "$name" "$dist/$name.zip" <<'PY'
+import os, sys, time, zipfile
+folder, out = sys.argv[1], sys.argv[2]
+stamp = time.gmtime(max(int(os.environ["SOURCE_DATE_EPOCH"]), 315532800))[:6]
+files = sorted(os.path.join(d, f) for d, _, fs in os.walk(folder) for f in fs)
+with zipfile.ZipFile(out, "w") as z:
+    for path in files:
+        info = zipfile.ZipInfo(path, stamp)
+        info.external_attr = (0o100755 if os.access(path, os.X_OK) else 0o100644) << 16
+        info.compress_type = zipfile.ZIP_DEFLATED
+        with open(path, "rb") as f:
+            z.writestr(info, f.read(), compresslevel=9)
+PY
+  )
+  made+=("$name.zip")
+  echo "$dist/$name.zip"
+}
+
 if [ "$windows" = 1 ]; then
   need "$windows_dir/Beadrun.dll"
   name="Beadrun-$version-windows-x64"
   mkdir -p "$stage/$name"
-  cp "$windows_dir/Beadrun.dll" "$stage/$name/"
+  strip_into "$windows_objcopy" "$windows_dir/Beadrun.dll" "$stage/$name"
   add_docs "$stage/$name"
-  rm -f "$dist/$name.zip"
-  (cd "$stage" && find "$name" -type f | LC_ALL=C sort | zip -q -X "$dist/$name.zip" -@)
-  echo "$dist/$name.zip"
+  pack_zip "$name"
 fi
 
 if [ "$linux" = 1 ]; then
-  for f in Beadrun.so fxhost-info beadrun-render beadrun-inspect; do need "$build_dir/$f"; done
+  tools=(Beadrun.so fxhost-info beadrun-render beadrun-inspect)
+  for f in "${tools[@]}"; do need "$build_dir/$f"; done
   name="Beadrun-$version-linux-x86_64"
   mkdir -p "$stage/$name"
-  cp "$build_dir/Beadrun.so" "$build_dir/fxhost-info" "$build_dir/beadrun-render" "$build_dir/beadrun-inspect" \
-    "$stage/$name/"
+  for f in "${tools[@]}"; do strip_into "$linux_objcopy" "$build_dir/$f" "$stage/$name"; done
   add_docs "$stage/$name"
-  tar -C "$stage" --sort=name --owner=0 --group=0 --numeric-owner --mtime="@${SOURCE_DATE_EPOCH:-0}" \
-    -czf "$dist/$name.tar.gz" "$name"
-  echo "$dist/$name.tar.gz"
+  pack_tar "$name"
 fi
+
+pack_tar "$symbols_name"
+(cd "$dist" && sha256sum "${made[@]}") > "$dist/SHA256SUMS"
+echo "$dist/SHA256SUMS"

@@ -12,7 +12,7 @@ packages=(
   libpng-dev libgif-dev libfreetype-dev fonts-dejavu-core
   glslang-tools
   locales
-  zip unzip python3-markdown
+  unzip python3-markdown
 )
 packages+=("$@")
 

@@ -45,6 +45,7 @@ TEST(ExamplePresets, EveryFile) {
         {"building-facade.xml", 1, {23}, 0},
         {"led-wall-strips.xml", 2, {16, 4}, 0},
         {"rotated-set.xml", 2, {5, 1}, 0},
+        {"round-screens.xml", 1, {2}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
