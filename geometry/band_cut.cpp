@@ -15,6 +15,10 @@ constexpr float kMinCutMitre = 0.02f;
 constexpr float kMaxCutMitre = 1.001f;
 // The cut region must end this far before the other segment's far end, px.
 constexpr float kSlabMargin = 0.05f;
+// Largest difference between a stored mitre and the tangent of the half turn its joint really
+// makes: the cut line then strays from the bisector by at most this times the quad's depth, well
+// inside kBandCutMargin for any reach up to 1000 px.
+constexpr float kMitreTolerance = 1e-3f;
 // The chord guard of the band vertex shader, px.
 constexpr float kMinChord = 1e-4f;
 
@@ -31,6 +35,7 @@ bool withinOtherSlab(const EdgePrim& me, const QuadBox& q, bool atEnd, float mit
     };
     const Vec2 oe = other.b - other.a;
     const float ol = length(oe);
+    if (!(ol > kSlabMargin)) return false;
     // From the joint into the other segment.
     const Vec2 into = atEnd ? Vec2{oe.x / ol, oe.y / ol} : Vec2{-oe.x / ol, -oe.y / ol};
     const Vec2 joint = atEnd ? me.b : me.a;
@@ -38,7 +43,6 @@ bool withinOtherSlab(const EdgePrim& me, const QuadBox& q, bool atEnd, float mit
         const Vec2 p = me.a + dir * x + normal * y;
         return dot(p - joint, into) <= ol - kSlabMargin;
     };
-    if (!(ol > kSlabMargin)) return false;
     const float xs[4] = {q.x0, q.x1, q.x1, q.x0}, ys[4] = {q.y0, q.y0, q.y1, q.y1};
     for (int k = 0; k < 4; ++k) {
         const float x = xs[k], y = ys[k], nx = xs[(k + 1) % 4], ny = ys[(k + 1) % 4];
@@ -63,6 +67,12 @@ bool cuttable(const std::vector<EdgePrim>& primitives, int32_t i, const QuadBox&
     if (!(atEnd ? me.b == other.a : me.a == other.b)) return false;
     const float mitre = atEnd ? me.mitreEnd : me.mitreStart;
     if (!(std::fabs(mitre) >= kMinCutMitre && std::fabs(mitre) <= kMaxCutMitre)) return false;
+    // The shader cuts along the stored mitre; the proof needs the joint's real bisector.
+    const Vec2 before = atEnd ? me.b - me.a : other.b - other.a, after = atEnd ? other.b - other.a : me.b - me.a;
+    const float lb = length(before), la = length(after);
+    if (!(lb > 0.0f && la > 0.0f)) return false;
+    const float turnCos = dot(before, after) / (lb * la), turnSin = cross(before, after) / (lb * la);
+    if (!(std::fabs(turnSin / (1.0f + turnCos) - mitre) <= kMitreTolerance)) return false;
     return withinOtherSlab(me, q, atEnd, mitre, other);
 }
 

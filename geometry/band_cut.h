@@ -10,10 +10,11 @@
 //   start: x >= m0 * y - kBandCutMargin        end: x <= l - m1 * y + kBandCutMargin
 // the bisectors of the two joints, moved outwards by the quad's own margin. Beyond a joint's
 // bisector the other segment wins every pixel the primitive's quad covers there, as long as
-//   - both are segments, they share the joint's point exactly, and the turn is at most 90°, which
-//     keeps the region beyond the bisector in the other segment's slab or in the wedge behind both
-//     end normals, where the two are equally near and the other's line is the farther (the
-//     ownership's tie-break);
+//   - both are segments, they share the joint's point exactly, the stored mitre is the joint's
+//     own, and the turn is at most 90°: the region beyond the bisector then lies in the other
+//     segment's slab, where the other is nearer, or in the wedge behind both end normals, where the
+//     two are equally near and the other's line is the farther (the ownership's tie-break). The
+//     same holds for sharper turns; they are left whole to keep the cases few;
 //   - the other segment is long enough that the cut region lies within its slab (its far end does
 //     not come nearer than the joint);
 //   - the ownership test compares the two: a neighbour list that holds the other, or a cell grid

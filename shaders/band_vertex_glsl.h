@@ -38,8 +38,12 @@ void main() {
     float kb = cutB ? clamp((l + 1.5 - x1) / m.y, y0, y1) : y0;
     int level = gl_VertexID >> 1;
     float y = level == 0 ? y0 : level == 1 ? min(ka, kb) : level == 2 ? max(ka, kb) : y1;
-    float lo = cutA ? max(x0, m.x * y - 1.5) : x0;
-    float hi = cutB ? min(x1, l - m.y * y + 1.5) : x1;
+    // At a cut line's own kink height the box's side itself, not the line worked out again, which
+    // could round a hair inside it.
+    bool atKa = level == 1 ? ka <= kb : level == 2 && ka > kb;
+    bool atKb = (level == 1 || level == 2) && !atKa;
+    float lo = cutA && !atKa ? max(x0, m.x * y - 1.5) : x0;
+    float hi = cutB && !atKb ? min(x1, l - m.y * y + 1.5) : x1;
     // Above the point where the two cut lines meet the shape is empty: both ends at the middle,
     // inside the box, so the strip's triangles still hold the shape's tip.
     if (lo > hi) lo = hi = clamp(0.5 * (lo + hi), x0, x1);

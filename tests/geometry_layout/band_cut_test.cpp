@@ -206,6 +206,60 @@ TEST(BandCut, NoOwnedPointLiesInACutWedge) {
     runCases(cases, 0.5f);
 }
 
+// A closed ring of segments through pts (counter-clockwise: the inside on the left), one unit,
+// with the mitres of its real joints, every primitive reaching `depth` inside.
+SliceGeom handMadeRing(const std::vector<Vec2>& pts, float depth) {
+    SliceGeom geom;
+    std::vector<EdgePrim> prims;
+    const int32_t n = int32_t(pts.size());
+    for (int32_t i = 0; i < n; ++i) {
+        EdgePrim p = test::segment(pts[size_t(i)], pts[size_t((i + 1) % n)], 0);
+        p.reachInside = depth;
+        p.prev = (i + n - 1) % n;
+        p.next = (i + 1) % n;
+        p.ringFirst = 0;
+        prims.push_back(p);
+    }
+    // tan of half the turn from the side before a joint to the side after it: positive to the left.
+    const auto mitre = [](const EdgePrim& before, const EdgePrim& after) {
+        const Vec2 u = before.b - before.a, v = after.b - after.a;
+        return cross(u, v) / (length(u) * length(v) + dot(u, v));
+    };
+    for (int32_t i = 0; i < n; ++i) {
+        prims[size_t(i)].mitreStart = mitre(prims[size_t((i + n - 1) % n)], prims[size_t(i)]);
+        prims[size_t(i)].mitreEnd = mitre(prims[size_t(i)], prims[size_t((i + 1) % n)]);
+    }
+    geom.built().assign(std::move(prims), geom.built().ringSideLengths(), geom.built().primitiveRing());
+    return geom;
+}
+
+// A step of 3 px in a long side, with nothing else near: past the bisector of the step's first
+// joint, deep inside, the long side is nearer than the step's far end, and owns what lies there.
+// Only the other segment's length keeps that joint whole.
+TEST(BandCut, AShortNeighbourKeepsItsJointWhole) {
+    std::vector<Case> cases;
+    cases.push_back({"step", handMadeRing({{0, 0}, {200, 0}, {200, 3}, {400, 3}, {400, 200}, {0, 200}}, 60.0f), 0.01, 0.01});
+    runCases(cases, 0.5f);
+    SliceGeom& g = cases[0].geom;
+    EXPECT_EQ(g.layout().bandCuts()[0] & kBandCutEnd, 0) << "the long side's end, before the 3 px step";
+    EXPECT_EQ(g.layout().bandCuts()[2] & kBandCutStart, 0) << "the side after the step, at its start";
+    EXPECT_NE(g.layout().bandCuts()[0] & kBandCutStart, 0) << "the long side's other end, a plain corner";
+    // A point the long side owns past that bisector: 20 px inside, 18 px before the step.
+    EXPECT_TRUE(owns(g, 0, {182, 20}));
+}
+
+// Mitres that are not the joints' own (a hand-made list) are never cut along.
+TEST(BandCut, MitresThatAreNotTheJointsOwnAreNotCut) {
+    SliceGeom g = handMadeRing({{0, 0}, {200, 0}, {200, 150}, {0, 150}}, 40.0f);
+    std::vector<EdgePrim> prims = g.built().primitives();
+    g.layoutBands(quantiseReach(30.0f), quantiseReach(30.0f));
+    for (int32_t c : g.layout().bandCuts()) EXPECT_EQ(c, kBandCutStart | kBandCutEnd);
+    for (EdgePrim& p : prims) p.mitreEnd *= 0.9f;
+    g.built().assign(std::move(prims), g.built().ringSideLengths(), g.built().primitiveRing());
+    g.layoutBands(quantiseReach(30.0f), quantiseReach(30.0f));
+    for (int32_t c : g.layout().bandCuts()) EXPECT_EQ(c, kBandCutStart);
+}
+
 TEST(BandCut, NoOwnedPointLiesInACutWedgeOfARealFile) {
     FX_REQUIRE_FIXTURES();
     SliceSet set;
