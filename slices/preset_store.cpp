@@ -53,6 +53,8 @@ struct PresetEntry {
     // A pass reached the comparison step: `current` is this path's own content. Before that it
     // is the set of the view that made the entry, which views that join keep not to show.
     bool settled = false;
+    // A pass has tried this path: read it, found it missing, or failed to read or parse it.
+    bool tried = false;
     bool reloadRequested = false;  // the next pass reads the file even if nothing changed
     bool dropped = false;          // no longer among the store's entries; views that hold it move on
     PresetStore::Clock::time_point lastAsked;  // the last time a view named or drew this path
@@ -119,6 +121,7 @@ void PresetStore::syncViewLocked(PresetView& view) const {
     if (view.era_ == era_) return;
     view.entry_.reset();
     view.shown_ = initial_;
+    view.read_ = false;
     view.era_ = era_;
 }
 
@@ -155,6 +158,7 @@ PresetEntry& PresetStore::entryOfLocked(PresetView& view, Clock::time_point now)
 
 SliceSetHandle PresetStore::shownLocked(PresetView& view) const {
     if (view.entry_->settled) view.shown_ = view.entry_->current;
+    if (view.entry_->settled || view.entry_->tried) view.read_ = true;
     return view.shown_;
 }
 
@@ -176,10 +180,12 @@ void PresetStore::requestReload(PresetView& view) {
     wake_.notify_all();
 }
 
-SliceSetHandle PresetStore::snapshot(PresetView& view) {
+SliceSetHandle PresetStore::snapshot(PresetView& view, bool* read) {
     std::lock_guard<std::mutex> lock(mutex_);
     entryOfLocked(view, Clock::now());
-    return shownLocked(view);
+    SliceSetHandle shown = shownLocked(view);
+    if (read) *read = view.read_;
+    return shown;
 }
 
 void PresetStore::workerLoop(uint64_t epoch) {
@@ -228,7 +234,9 @@ void PresetStore::refresh() {
         work.reserve(entries_.size());
         for (size_t i = 0; i < entries_.size();) {
             const std::shared_ptr<PresetEntry>& e = entries_[i];
-            if (now - e->lastAsked > entryIdle_) {
+            // Views change their hold only under mutex_ (or let go of it as they are destroyed):
+            // a count of one is the store's own.
+            if (e.use_count() == 1 && now - e->lastAsked > entryIdle_) {
                 e->dropped = true;
                 dropped.push_back(std::move(entries_[i]));
                 entries_.erase(entries_.begin() + std::ptrdiff_t(i));
@@ -248,6 +256,8 @@ void PresetStore::refresh() {
         } catch (...) {
             // This entry keeps its published set and is tried again next pass; the others go on.
         }
+        std::lock_guard<std::mutex> lock(mutex_);
+        w.entry->tried = true;
     }
 
     std::lock_guard<std::mutex> lock(mutex_);

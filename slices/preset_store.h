@@ -41,6 +41,7 @@ private:
     friend class PresetStore;
     std::shared_ptr<PresetEntry> entry_;  // null until the view names a path or takes a snapshot
     SliceSetHandle shown_;                // what the view was last given; null before that
+    bool read_ = false;                   // shown_ is what a pass gave this view, not a stand-in
     uint64_t era_ = 0;                    // the store state the two fields belong to
 };
 
@@ -52,12 +53,12 @@ public:
     static constexpr std::chrono::seconds kRefreshPeriod{1};
     // Longest stop() waits for the worker; a slower pass is left to finish on its own.
     static constexpr std::chrono::seconds kStopTimeout{3};
-    // An entry no instance asked for during this long is dropped, so that a path nobody names
-    // any more (a clip that stopped playing, a deleted layer, an edited "Preset File") costs no
-    // refresh each second for the rest of the show. Dropping is cheap to undo: the instance that
-    // asks again keeps showing its last set while a new entry starts from it, and the first pass
-    // publishes only if the file differs. Ten seconds outlasts any gap between two frames of a
-    // playing clip and a quick switch back and forth between clips.
+    // An entry that no view holds (its instances were deleted or name another file now) and that
+    // nobody asked for during this long is dropped, so that a path nobody names any more costs no
+    // refresh each second for the rest of the show. The pause keeps a quick switch back and forth
+    // between two files from reading them again. An entry a view holds stays however long its
+    // instance does not draw (a clip that is not playing): dropping it would make the instance
+    // wait for a read again when its clip comes back.
     static constexpr std::chrono::seconds kEntryIdle{10};
 
     // The process-wide store, made on first use; it lives until shutdown() destroys it.
@@ -90,7 +91,11 @@ public:
     // a pass that reached its file's content; until then (a new path, or a file that never read),
     // the set the view was shown before, so that naming another file never flashes an empty
     // frame. A view that named no path takes the discovery entry.
-    SliceSetHandle snapshot(PresetView& view);
+    // `read` (when given) tells whether that set is the outcome of a pass for this view: false for
+    // a view whose entry has not yet been tried (read, found missing or failed to read) and that
+    // was never shown a read set before. The set is then the empty stand-in, which a frame must
+    // not draw as "no slices".
+    SliceSetHandle snapshot(PresetView& view, bool* read = nullptr);
     // One refresh pass over every entry; run only by the worker.
     void refresh();
 

@@ -252,10 +252,11 @@ TEST_F(PresetStoreInstances, SwitchingPathsShowsNothingForeign) {
     EXPECT_EQ(ReadCounter::get().of(c), 1);
 }
 
-// An entry nobody asks for is dropped after the idle time and its file is no longer read; an
-// instance that keeps drawing keeps its entry however long it runs, and an instance that comes
-// back to a dropped path gets it back without a blank frame.
-TEST_F(PresetStoreInstances, EntriesNobodyAsksForAreDropped) {
+// An entry is dropped only when no instance holds it any more and the idle time has passed; an
+// instance that merely stops drawing (its clip is off) keeps its entry however long it pauses.
+// An instance made afterwards for a dropped path is told its set is not read yet until the new
+// entry's first pass, so it never draws the empty stand-in as "no slices".
+TEST_F(PresetStoreInstances, EntriesAreDroppedOnlyWhenNoInstanceHoldsThem) {
     store.setEntryIdleForTesting(300ms);
     std::vector<Instance> all(2);
     all[0].use(a);
@@ -263,37 +264,79 @@ TEST_F(PresetStoreInstances, EntriesNobodyAsksForAreDropped) {
     ASSERT_TRUE(framesUntilEachDrawsItsOwn(all));
     ASSERT_EQ(store.entryCount(), 2u);
 
-    // Instance 1 stops drawing (its clip is off); instance 0 goes on for several idle times.
+    // Instance 1 stops drawing for several idle times while instance 0 goes on.
     std::vector<Instance> drawing(1);
     drawing[0] = std::move(all[0]);
-    const uint64_t passes = store.passCount();
+    framesKeepingEachOnItsOwn(drawing, 1500ms);
+    EXPECT_EQ(store.entryCount(), 2u) << "a paused instance lost its entry";
+    Instance& paused = all[1];
+    const fx::SliceSetHandle beforePause = paused.drawn;
+    bool read = false;
+    frame(paused);
+    EXPECT_EQ(store.snapshot(*paused.view, &read), beforePause);
+    EXPECT_TRUE(read);
+
+    // Instance 1 is deleted: its entry goes after the idle time, and b is no longer read.
+    paused.view.reset();
     const auto until = Clock::now() + kDeadline;
     while (Clock::now() < until && store.entryCount() != 1) frameAll(drawing);
     ASSERT_EQ(store.entryCount(), 1u);
-    // A pass drops the entry when it starts and is counted when it ends.
-    EXPECT_TRUE(store.waitForPasses(passes + 1, Clock::now() + kDeadline));
-    EXPECT_GE(store.passCount(), passes + 1);
-    framesKeepingEachOnItsOwn(drawing, 1500ms);
-    EXPECT_EQ(store.entryCount(), 1u) << "an instance that draws keeps its entry";
-
-    // b changes while nobody asks for it: not read.
     HomeFolder::put(b, preset("b", 333), 300);
     ASSERT_TRUE(store.waitForPasses(store.passCount() + 2, Clock::now() + kDeadline));
     EXPECT_EQ(ReadCounter::get().of(b), 1);
 
-    // Instance 1 draws again: its old slices until the new entry's first pass, then the new ones.
-    Instance& back = all[1];
-    const fx::SliceSetHandle old = back.drawn;
-    frame(back);
-    EXPECT_TRUE(back.drawn == old || back.drawn->slices.at(0).points[0] == 333.0f);
+    // A new instance on b: not read until the new entry's first pass, then b's new slices.
+    Instance fresh;
+    fresh.use(b);
+    int unread = 0;
     const auto until2 = Clock::now() + kDeadline;
-    while (Clock::now() < until2 && back.drawn == old) {
-        frame(back);
+    for (;;) {
+        frame(fresh);
+        store.snapshot(*fresh.view, &read);
+        if (read) break;
+        ++unread;
+        EXPECT_EQ(fresh.drawn->generation, 0) << "an unread set is the empty stand-in";
+        ASSERT_LT(Clock::now(), until2);
         std::this_thread::sleep_for(kFramePause);
     }
-    EXPECT_EQ(back.drawn->slices.at(0).points[0], 333.0f);
+    EXPECT_TRUE(ownSlices(fresh));
+    EXPECT_EQ(fresh.drawn->slices.at(0).points[0], 333.0f);
     EXPECT_EQ(ReadCounter::get().of(b), 2);
     EXPECT_EQ(ReadCounter::get().of(a), 1);
+}
+
+// A view is "read" once its entry has been tried, whatever the outcome: the file's slices, an
+// empty set for a missing file (the full frame), the stand-in kept for a file that does not parse.
+// Before the worker's first pass it is not.
+TEST_F(PresetStoreInstances, AFreshViewIsReadOnceItsEntryWasTried) {
+    const fs::path broken = HomeFolder::put(home.path() / "broken.xml", "<ScreenSetup><screens", 100);
+    struct Case {
+        const char* what;
+        fs::path file;
+        size_t slices;
+    } cases[] = {
+        {"a good file", a, 1},
+        {"a missing file", home.path() / "missing.xml", 0},
+        {"a file that does not parse", broken, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(store.resetForTesting(10s));
+        fx::PresetView view;
+        bool read = true;
+        store.setPresetPath(view, c.file.string());
+        EXPECT_EQ(store.snapshot(view, &read)->generation, 0);
+        EXPECT_FALSE(read) << "no pass has run";
+        store.start();
+        const auto until = Clock::now() + kDeadline;
+        fx::SliceSetHandle s;
+        do {
+            std::this_thread::sleep_for(kFramePause);
+            s = store.snapshot(view, &read);
+        } while (!read && Clock::now() < until);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(s->slices.size(), c.slices);
+    }
 }
 
 // Instances on several render threads at once, as hosts with one GL thread per output do: each
