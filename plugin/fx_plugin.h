@@ -102,7 +102,6 @@ public:
     PluginDesc desc;
     std::vector<HostParam> hostParams;     // per host index; fixed at construction
     std::vector<int32_t> firstHostIndex;   // per row; fixed at construction
-    char displayBuffer[32] = {};
     bool glReady = false;
     bool built = false;
     bool effectReady = false;
