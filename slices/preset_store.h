@@ -61,6 +61,10 @@ public:
     // wait for a read again when its clip comes back.
     static constexpr std::chrono::seconds kEntryIdle{10};
 
+    // How a pass reads a preset file (readWholeFile for the plugin); it may be called from several
+    // of the store's threads at once.
+    using FileReader = bool (*)(const std::string& path, std::string& out, size_t limit);
+
     // The process-wide store, made on first use; it lives until shutdown() destroys it.
     static PresetStore& instance();
     // The store if instance() has made it, else null.
@@ -72,6 +76,9 @@ public:
     // Only for the library's shutdown, when no effect instance is left to use the store.
     static void shutdown();
 
+    // A store of a caller's own (the process-wide one reads with readWholeFile and drops after
+    // kEntryIdle). Its destructor stops it and waits for every one of its threads.
+    explicit PresetStore(FileReader reader, Clock::duration entryIdle = kEntryIdle);
     PresetStore(const PresetStore&) = delete;
     PresetStore& operator=(const PresetStore&) = delete;
     ~PresetStore();
@@ -96,18 +103,19 @@ public:
     // was never shown a read set before. The set is then the empty stand-in, which a frame must
     // not draw as "no slices".
     SliceSetHandle snapshot(PresetView& view, bool* read = nullptr);
-    // One refresh pass over every entry; run only by the worker.
+    // One refresh pass over every entry; run only by the worker. The files it has to read are
+    // read on reader threads, one per file, so that a slow file (a share that stopped answering)
+    // holds back only the entries that name it: the pass and every other entry go on.
     void refresh();
 
-    // How a pass reads a preset file: readWholeFile, unless a test replaced it to hold or count
-    // reads (it must be safe to call from the worker thread).
-    using FileReader = bool (*)(const std::string& path, std::string& out, size_t limit);
+    // Replaces the reader of the process-wide store (tests that must use that one).
     void setFileReaderForTesting(FileReader reader);
     // How long an entry may go unasked before a pass drops it: kEntryIdle unless a test shortened it.
     void setEntryIdleForTesting(std::chrono::milliseconds idle);
 
     // Observation for tests and tools; none of these changes what the store does.
-    // Passes that reached their end (every entry refreshed, published, compared equal or failed).
+    // Passes that reached their end (every entry refreshed, published, compared equal or failed,
+    // the reads the pass started included).
     uint64_t passCount() const;
     // Waits until a pass count of at least `count`; false at the deadline.
     bool waitForPasses(uint64_t count, Clock::time_point deadline) const;
@@ -118,16 +126,32 @@ public:
     size_t entryCount() const;
     // Worker threads not yet ended, detached ones included.
     int workerThreads() const;
+    // Reader threads not yet ended (files being read), detached ones included.
+    int readerThreads() const;
     // Stops the store, waits up to `timeout` for every worker thread (detached ones included) to
     // end, and returns the store to its state at creation; views made before start afresh. False
     // when a worker is still alive.
     bool resetForTesting(std::chrono::milliseconds timeout);
 
 private:
-    PresetStore();
+    struct FileRead;  // one file being read at one stamp, and the entries waiting for it
+    struct PassEnd;   // counts a pass once it and the reads it started are over
+    struct Reader {   // a reader thread; joined once done, by the next pass or by stop()
+        std::thread thread;
+        bool done = false;
+    };
+
     void workerLoop(uint64_t epoch);
-    void endPassLocked();
-    void refreshEntry(PresetEntry& entry, bool forced, FileReader readFile);
+    void refreshEntry(const std::shared_ptr<PresetEntry>& entry, bool forced, FileReader reader,
+                      const std::shared_ptr<PassEnd>& pass);
+    // Reads and parses the file, then publishes it for every entry waiting for it.
+    void readFile(const std::shared_ptr<FileRead>& read, FileReader reader, bool onReaderThread);
+    // Under mutex_: `fresh` (read from `path`, which led to `identity` at `stamp`) becomes the
+    // entry's set, unless it holds what the entry already shows.
+    void publishLocked(PresetEntry& entry, const std::string& path, int64_t stamp, const std::string& identity,
+                       std::shared_ptr<SliceSet> fresh, SliceSetHandle& superseded);
+    // Under mutex_: moves the finished readers' threads into `out`, to be joined without the lock.
+    void takeDoneReadersLocked(std::vector<std::thread>& out);
     // View bookkeeping, under mutex_: a view of an earlier store state starts afresh; attach
     // makes or joins the entry of `path`.
     void syncViewLocked(PresetView& view) const;
@@ -151,9 +175,14 @@ private:
     // its own when it sees that a newer worker has taken over, instead of running beside it.
     uint64_t epoch_ = 0;
     int liveWorkers_ = 0;  // worker threads not yet ended, detached ones included
-    bool detachedWorker_ = false;  // some worker was ever detached: the store must outlive it
+    bool detachedWorker_ = false;  // some worker or reader was ever detached: the store must outlive it
+    std::vector<std::shared_ptr<FileRead>> reads_;  // files being read now
+    std::vector<std::unique_ptr<Reader>> readers_;  // reader threads not yet joined
+    int liveReaders_ = 0;          // reader threads not yet ended, detached ones included
     FileReader fileReader_;        // read by the worker at each pass; guarded by mutex_
     Clock::duration entryIdle_ = kEntryIdle;
+    const FileReader createdReader_;         // what resetForTesting returns to
+    const Clock::duration createdEntryIdle_;
     uint64_t passCount_ = 0;
 
     // Passes never overlap, even when a slow pass of a superseded worker is still running: the
