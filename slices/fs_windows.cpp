@@ -72,37 +72,8 @@ int64_t fileStamp(const std::string& path) {
 }
 
 std::string fileIdentity(const std::string& path) {
-    // None of the calls this layer uses tells a file's number, so the path is made uniform
-    // instead: "/" or "\\", "." and ".." segments, repeated separators and ASCII letter case (the
-    // file system ignores case) no longer tell two paths to one file apart.
-    std::string lead;  // the one separator that roots a path, or the two that open a share
-    size_t i = 0;
-    while (i < path.size() && i < 2 && (path[i] == '\\' || path[i] == '/')) {
-        lead += '\\';
-        ++i;
-    }
-    std::vector<std::string> parts;
-    std::string part;
-    for (; i <= path.size(); ++i) {
-        const char c = i < path.size() ? path[i] : '\\';
-        if (c != '\\' && c != '/') {
-            part += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-            continue;
-        }
-        if (part == "..") {
-            if (!parts.empty() && parts.back() != "..") parts.pop_back();
-            else parts.push_back(part);
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        part.clear();
-    }
-    std::string out = "path:" + lead;
-    for (size_t k = 0; k < parts.size(); ++k) {
-        if (k) out += '\\';
-        out += parts[k];
-    }
-    return out;
+    // None of the calls this layer uses tells a file's number: the path made uniform stands in.
+    return "path:" + uniformWindowsPath(path);
 }
 
 bool readWholeFile(const std::string& path, std::string& out, size_t limit) {
