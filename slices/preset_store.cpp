@@ -108,8 +108,7 @@ PresetStore::PresetStore(FileReader reader, Clock::duration entryIdle)
       era_(++gEras),
       fileReader_(reader ? reader : &readWholeFile),
       entryIdle_(entryIdle),
-      createdReader_(fileReader_),
-      createdEntryIdle_(entryIdle) {}
+      createdReader_(fileReader_) {}
 
 // Views that outlive the store hold an era no later store hands out, so they never look at the
 // entries they keep. The process-wide store comes here only from shutdown(), with no thread of it
@@ -482,11 +481,6 @@ void PresetStore::setFileReaderForTesting(FileReader reader) {
     fileReader_ = reader ? reader : &readWholeFile;
 }
 
-void PresetStore::setEntryIdleForTesting(std::chrono::milliseconds idle) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    entryIdle_ = idle;
-}
-
 uint64_t PresetStore::passCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return passCount_;
@@ -544,7 +538,6 @@ bool PresetStore::resetForTesting(std::chrono::milliseconds timeout) {
     passCount_ = 0;
     reads_.clear();
     fileReader_ = createdReader_;
-    entryIdle_ = createdEntryIdle_;
     return true;
 }
 

@@ -110,8 +110,6 @@ public:
 
     // Replaces the reader of the process-wide store (tests that must use that one).
     void setFileReaderForTesting(FileReader reader);
-    // How long an entry may go unasked before a pass drops it: kEntryIdle unless a test shortened it.
-    void setEntryIdleForTesting(std::chrono::milliseconds idle);
 
     // Observation for tests and tools; none of these changes what the store does.
     // Passes that reached their end (every entry refreshed, published, compared equal or failed,
@@ -180,9 +178,8 @@ private:
     std::vector<std::unique_ptr<Reader>> readers_;  // reader threads not yet joined
     int liveReaders_ = 0;          // reader threads not yet ended, detached ones included
     FileReader fileReader_;        // read by the worker at each pass; guarded by mutex_
-    Clock::duration entryIdle_ = kEntryIdle;
-    const FileReader createdReader_;         // what resetForTesting returns to
-    const Clock::duration createdEntryIdle_;
+    const Clock::duration entryIdle_;
+    const FileReader createdReader_;  // what resetForTesting returns to
     uint64_t passCount_ = 0;
 
     // Passes never overlap, even when a slow pass of a superseded worker is still running: the

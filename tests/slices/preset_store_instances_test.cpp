@@ -1,7 +1,8 @@
 // Several effect instances on one preset store, as a host runs them in one process: each instance
 // names its own "Preset File" (or none: discovery) through its own view, and frames of all of
-// them interleave on the render thread. With the real worker thread and real files in a temporary
-// home folder; every read of a preset file is counted through the store's file-reader seam.
+// them interleave on the render thread. With the real worker and reader threads and real files in
+// a temporary home folder, on stores of the tests' own, each made with a reader that counts every
+// read of a preset file.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -82,20 +83,23 @@ struct Instance {
 class PresetStoreInstances : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(store.resetForTesting(10s));
         ReadCounter::get().clear();
-        store.setFileReaderForTesting(&ReadCounter::countedRead);
         a = HomeFolder::put(home.path() / "a.xml", preset("a", 0), 100);
         b = HomeFolder::put(home.path() / "b.xml", preset("b", 300), 100);
         setup = HomeFolder::put(home.setupFile(), preset("AdvancedOutput", 600), 100);
     }
-    void TearDown() override { EXPECT_TRUE(store.resetForTesting(10s)); }
+    // A fresh store (the previous one stops and waits for its threads), reads counted afresh.
+    void newStore(Clock::duration entryIdle = fx::PresetStore::kEntryIdle) {
+        store.reset();
+        ReadCounter::get().clear();
+        store = std::make_unique<fx::PresetStore>(&ReadCounter::countedRead, entryIdle);
+    }
 
     // What the effect does for each instance every frame.
     void frame(Instance& in) {
-        store.start();
-        store.setPresetPath(*in.view, in.path);
-        in.drawn = store.snapshot(*in.view);
+        store->start();
+        store->setPresetPath(*in.view, in.path);
+        in.drawn = store->snapshot(*in.view);
     }
     void frameAll(std::vector<Instance>& all) {
         for (Instance& in : all) frame(in);
@@ -134,9 +138,9 @@ protected:
         }
     }
 
-    HomeFolder home;
+    HomeFolder home;  // outlives the store, whose threads look into it
     fs::path a, b, setup;
-    fx::PresetStore& store = fx::PresetStore::instance();
+    std::unique_ptr<fx::PresetStore> store = std::make_unique<fx::PresetStore>(&ReadCounter::countedRead);
 };
 
 // Different and equal paths among two and three instances. Each draws its own file's slices on
@@ -157,9 +161,7 @@ TEST_F(PresetStoreInstances, EachDrawsItsOwnSlicesAndEachFileIsReadOnce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(store.resetForTesting(10s));
-        ReadCounter::get().clear();
-        store.setFileReaderForTesting(&ReadCounter::countedRead);
+        newStore();
         std::vector<Instance> all(c.names.size());
         std::map<std::string, int> users;
         for (size_t i = 0; i < all.size(); ++i) {
@@ -169,7 +171,7 @@ TEST_F(PresetStoreInstances, EachDrawsItsOwnSlicesAndEachFileIsReadOnce) {
             ++users[all[i].expected.string()];
         }
         ASSERT_TRUE(framesUntilEachDrawsItsOwn(all));
-        EXPECT_EQ(store.entryCount(), users.size()) << "one entry per requested path";
+        EXPECT_EQ(store->entryCount(), users.size()) << "one entry per requested path";
         // Long enough for two periodic passes: unchanged files are not read again.
         framesKeepingEachOnItsOwn(all, 2 * fx::PresetStore::kRefreshPeriod + 300ms);
         for (const auto& [file, count] : users) EXPECT_EQ(ReadCounter::get().of(file), 1) << file;
@@ -208,14 +210,14 @@ TEST_F(PresetStoreInstances, ASaveOrAReloadTouchesOnlyItsOwnPath) {
     EXPECT_EQ(ReadCounter::get().of(b), 2);
 
     // "Reload Slices" on instance 1 (b): b is read again at once, a is not.
-    const uint64_t passes = store.passCount();
-    store.requestReload(*all[1].view);
-    ASSERT_TRUE(store.waitForPasses(passes + 1, Clock::now() + kDeadline));
+    const uint64_t passes = store->passCount();
+    store->requestReload(*all[1].view);
+    ASSERT_TRUE(store->waitForPasses(passes + 1, Clock::now() + kDeadline));
     EXPECT_EQ(ReadCounter::get().of(b), 3);
     EXPECT_EQ(ReadCounter::get().of(a), 1);
     // And on instance 2 (a, shared with instance 0): a once more, b not.
-    store.requestReload(*all[2].view);
-    ASSERT_TRUE(store.waitForPasses(passes + 2, Clock::now() + kDeadline));
+    store->requestReload(*all[2].view);
+    ASSERT_TRUE(store->waitForPasses(passes + 2, Clock::now() + kDeadline));
     EXPECT_EQ(ReadCounter::get().of(a), 2);
     EXPECT_EQ(ReadCounter::get().of(b), 3);
     frameAll(all);
@@ -257,32 +259,32 @@ TEST_F(PresetStoreInstances, SwitchingPathsShowsNothingForeign) {
 // An instance made afterwards for a dropped path is told its set is not read yet until the new
 // entry's first pass, so it never draws the empty stand-in as "no slices".
 TEST_F(PresetStoreInstances, EntriesAreDroppedOnlyWhenNoInstanceHoldsThem) {
-    store.setEntryIdleForTesting(300ms);
+    newStore(300ms);
     std::vector<Instance> all(2);
     all[0].use(a);
     all[1].use(b);
     ASSERT_TRUE(framesUntilEachDrawsItsOwn(all));
-    ASSERT_EQ(store.entryCount(), 2u);
+    ASSERT_EQ(store->entryCount(), 2u);
 
     // Instance 1 stops drawing for several idle times while instance 0 goes on.
     std::vector<Instance> drawing(1);
     drawing[0] = std::move(all[0]);
     framesKeepingEachOnItsOwn(drawing, 1500ms);
-    EXPECT_EQ(store.entryCount(), 2u) << "a paused instance lost its entry";
+    EXPECT_EQ(store->entryCount(), 2u) << "a paused instance lost its entry";
     Instance& paused = all[1];
     const fx::SliceSetHandle beforePause = paused.drawn;
     bool read = false;
     frame(paused);
-    EXPECT_EQ(store.snapshot(*paused.view, &read), beforePause);
+    EXPECT_EQ(store->snapshot(*paused.view, &read), beforePause);
     EXPECT_TRUE(read);
 
     // Instance 1 is deleted: its entry goes after the idle time, and b is no longer read.
     paused.view.reset();
     const auto until = Clock::now() + kDeadline;
-    while (Clock::now() < until && store.entryCount() != 1) frameAll(drawing);
-    ASSERT_EQ(store.entryCount(), 1u);
+    while (Clock::now() < until && store->entryCount() != 1) frameAll(drawing);
+    ASSERT_EQ(store->entryCount(), 1u);
     HomeFolder::put(b, preset("b", 333), 300);
-    ASSERT_TRUE(store.waitForPasses(store.passCount() + 2, Clock::now() + kDeadline));
+    ASSERT_TRUE(store->waitForPasses(store->passCount() + 2, Clock::now() + kDeadline));
     EXPECT_EQ(ReadCounter::get().of(b), 1);
 
     // A new instance on b: not read until the new entry's first pass, then b's new slices.
@@ -292,7 +294,7 @@ TEST_F(PresetStoreInstances, EntriesAreDroppedOnlyWhenNoInstanceHoldsThem) {
     const auto until2 = Clock::now() + kDeadline;
     for (;;) {
         frame(fresh);
-        store.snapshot(*fresh.view, &read);
+        store->snapshot(*fresh.view, &read);
         if (read) break;
         ++unread;
         EXPECT_EQ(fresh.drawn->generation, 0) << "an unread set is the empty stand-in";
@@ -321,18 +323,18 @@ TEST_F(PresetStoreInstances, AFreshViewIsReadOnceItsEntryWasTried) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(store.resetForTesting(10s));
+        newStore();
         fx::PresetView view;
         bool read = true;
-        store.setPresetPath(view, c.file.string());
-        EXPECT_EQ(store.snapshot(view, &read)->generation, 0);
+        store->setPresetPath(view, c.file.string());
+        EXPECT_EQ(store->snapshot(view, &read)->generation, 0);
         EXPECT_FALSE(read) << "no pass has run";
-        store.start();
+        store->start();
         const auto until = Clock::now() + kDeadline;
         fx::SliceSetHandle s;
         do {
             std::this_thread::sleep_for(kFramePause);
-            s = store.snapshot(view, &read);
+            s = store->snapshot(view, &read);
         } while (!read && Clock::now() < until);
         ASSERT_TRUE(read);
         EXPECT_EQ(s->slices.size(), c.slices);
@@ -356,7 +358,7 @@ TEST_F(PresetStoreInstances, InstancesOnSeveralThreads) {
             while (Clock::now() < until) {
                 frame(in);
                 if (!ownSlices(in)) ++wrong;
-                if (&in == &all[0]) store.requestReload(*in.view);
+                if (&in == &all[0]) store->requestReload(*in.view);
                 std::this_thread::sleep_for(1ms);
             }
         });
