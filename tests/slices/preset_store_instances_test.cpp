@@ -2,10 +2,15 @@
 // names its own "Preset File" (or none: discovery) through its own view, and frames of all of
 // them interleave on the render thread. With the real worker and reader threads and real files in
 // a temporary home folder, on stores of the tests' own, each made with a reader that counts every
-// read of a preset file.
+// read of a preset file (and holds the reads of "slow" files).
+//
+// Sections: the counting reader and the instances' fixture; each instance's own slices, saves,
+// reloads and switches; entries dropped and fresh views; how files are read (one read per file,
+// slow files apart).
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -24,25 +29,22 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using fx::test::HomeFolder;
+using fx::test::namedSlicePreset;
 using Clock = fx::PresetStore::Clock;
 
 constexpr auto kDeadline = 5s;
 // Frames are drawn at about this pace; each frame runs every instance once.
 constexpr auto kFramePause = 5ms;
 
-// A preset of one slice whose name says which file it came from, at x = `x`.
-std::string preset(const std::string& name, int x) {
-    const std::string a = std::to_string(x), b = std::to_string(x + 100);
-    return "<ScreenSetup><CurrentCompositionTextureSize width=\"1920\" height=\"1080\"/><screens><Screen><layers>" +
-           fx::test::layer("Slice", fx::test::common(name) + fx::test::rect({a.c_str(), "0", b.c_str(), "0", b.c_str(), "50", a.c_str(), "50"})) +
-           "</layers></Screen></screens></ScreenSetup>\n";
-}
-
 // Reads of every file by the store's passes (discovery's own look at the set-up file is not a
-// store read and is not counted).
+// store read and is not counted). A read of a path that contains "slow" is held until the test
+// opens the gate: a file on a share that stopped answering.
 struct ReadCounter {
     std::mutex mutex;
+    std::condition_variable changed;
     std::map<std::string, int> reads;
+    bool slowEntered = false;
+    bool slowOpen = false;
 
     static ReadCounter& get() {
         static ReadCounter counter;
@@ -51,8 +53,13 @@ struct ReadCounter {
     static bool countedRead(const std::string& path, std::string& out, size_t limit) {
         {
             ReadCounter& c = get();
-            std::lock_guard<std::mutex> lock(c.mutex);
+            std::unique_lock<std::mutex> lock(c.mutex);
             ++c.reads[path];
+            if (path.find("slow") != std::string::npos) {
+                c.slowEntered = true;
+                c.changed.notify_all();
+                c.changed.wait(lock, [&] { return c.slowOpen; });
+            }
         }
         return fx::readWholeFile(path, out, limit);
     }
@@ -61,9 +68,26 @@ struct ReadCounter {
         auto it = reads.find(p.string());
         return it == reads.end() ? 0 : it->second;
     }
+    int total() {
+        std::lock_guard<std::mutex> lock(mutex);
+        int n = 0;
+        for (const auto& [path, count] : reads) n += count;
+        return n;
+    }
     void clear() {
         std::lock_guard<std::mutex> lock(mutex);
         reads.clear();
+        slowEntered = false;
+        slowOpen = false;
+    }
+    bool waitSlowEntered() {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kDeadline, [&] { return slowEntered; });
+    }
+    void openSlow() {
+        std::lock_guard<std::mutex> lock(mutex);
+        slowOpen = true;
+        changed.notify_all();
     }
 };
 
@@ -84,9 +108,9 @@ class PresetStoreInstances : public ::testing::Test {
 protected:
     void SetUp() override {
         ReadCounter::get().clear();
-        a = HomeFolder::put(home.path() / "a.xml", preset("a", 0), 100);
-        b = HomeFolder::put(home.path() / "b.xml", preset("b", 300), 100);
-        setup = HomeFolder::put(home.setupFile(), preset("AdvancedOutput", 600), 100);
+        a = HomeFolder::put(home.path() / "a.xml", namedSlicePreset("a", 0), 100);
+        b = HomeFolder::put(home.path() / "b.xml", namedSlicePreset("b", 300), 100);
+        setup = HomeFolder::put(home.setupFile(), namedSlicePreset("AdvancedOutput", 600), 100);
     }
     // A fresh store (the previous one stops and waits for its threads), reads counted afresh.
     void newStore(Clock::duration entryIdle = fx::PresetStore::kEntryIdle) {
@@ -197,7 +221,7 @@ TEST_F(PresetStoreInstances, ASaveOrAReloadTouchesOnlyItsOwnPath) {
     EXPECT_EQ(all[2].drawn, firstA) << "equal paths share one set";
 
     // b saved with a moved slice: read once, published for b's instance only.
-    HomeFolder::put(b, preset("b", 350), 200);
+    HomeFolder::put(b, namedSlicePreset("b", 350), 200);
     const auto until = Clock::now() + kDeadline;
     while (Clock::now() < until && all[1].drawn == firstB) frameAll(all);
     ASSERT_NE(all[1].drawn, firstB);
@@ -234,7 +258,7 @@ TEST_F(PresetStoreInstances, SwitchingPathsShowsNothingForeign) {
     ASSERT_TRUE(framesUntilEachDrawsItsOwn(all));
 
     // A third file: until the worker has read it, instance 0 goes on drawing a.
-    const fs::path c = HomeFolder::put(home.path() / "c.xml", preset("c", 900), 100);
+    const fs::path c = HomeFolder::put(home.path() / "c.xml", namedSlicePreset("c", 900), 100);
     all[0].use(c);
     const auto until = Clock::now() + kDeadline;
     int frames = 0;
@@ -283,7 +307,7 @@ TEST_F(PresetStoreInstances, EntriesAreDroppedOnlyWhenNoInstanceHoldsThem) {
     const auto until = Clock::now() + kDeadline;
     while (Clock::now() < until && store->entryCount() != 1) frameAll(drawing);
     ASSERT_EQ(store->entryCount(), 1u);
-    HomeFolder::put(b, preset("b", 333), 300);
+    HomeFolder::put(b, namedSlicePreset("b", 333), 300);
     ASSERT_TRUE(store->waitForPasses(store->passCount() + 2, Clock::now() + kDeadline));
     EXPECT_EQ(ReadCounter::get().of(b), 1);
 
@@ -366,6 +390,109 @@ TEST_F(PresetStoreInstances, InstancesOnSeveralThreads) {
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(ReadCounter::get().of(b), 1);
+}
+
+// ---- how files are read: one read per file, slow files apart ----
+
+// The set `v` draws once it differs from generation `from`; the current one at the deadline.
+fx::SliceSetHandle waitChange(fx::PresetStore& store, Instance& v, int32_t from) {
+    store.setPresetPath(*v.view, v.path);
+    return store.waitForGenerationChange(*v.view, from, Clock::now() + kDeadline);
+}
+
+// Entries whose paths lead to one file, in each of the ways a host's paths can: spelled with "./",
+// "..", or a doubled separator, a symbolic link, a hard link, and the discovery entry finding the
+// set-up file that another instance names outright. The file is read once for all of them, and
+// once more for all of them when it is saved; each entry's set carries its own path.
+TEST(PresetStoreReads, OneReadPerFileHoweverManyPathsLeadToIt) {
+    HomeFolder home;
+    const fs::path file = HomeFolder::put(home.path() / "shows" / "a.xml", namedSlicePreset("a", 0), 100);
+    fs::create_directories(home.path() / "shows" / "sub");
+    fs::create_symlink(file, home.path() / "link.xml");
+    fs::create_hard_link(file, home.path() / "hard.xml");
+    const fs::path setup = HomeFolder::put(home.setupFile(), namedSlicePreset("setup", 0), 100);
+    const std::string dir = (home.path() / "shows").string();
+    struct Case {
+        const char* what;
+        fs::path saved;                  // the file itself
+        std::vector<std::string> paths;  // "Preset File" of each instance; "" is discovery
+    } cases[] = {
+        {"spellings of one path", file, {file.string(), dir + "/./a.xml", dir + "/sub/../a.xml", dir + "//a.xml"}},
+        {"a symbolic link and its file", file, {(home.path() / "link.xml").string(), file.string()}},
+        {"a hard link and its file", file, {file.string(), (home.path() / "hard.xml").string()}},
+        {"discovery and the set-up file named outright", setup, {"", setup.string()}},
+    };
+    int seconds = 200;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadCounter::get().clear();
+        fx::PresetStore store(&ReadCounter::countedRead);
+        std::vector<Instance> viewers(c.paths.size());
+        for (size_t i = 0; i < viewers.size(); ++i) {
+            viewers[i].path = c.paths[i];
+            store.setPresetPath(*viewers[i].view, viewers[i].path);
+        }
+        store.start();
+        std::vector<int32_t> generations;
+        for (Instance& v : viewers) {
+            const fx::SliceSetHandle s = waitChange(store, v, 0);
+            ASSERT_EQ(s->slices.size(), 1u) << v.path;
+            EXPECT_EQ(s->sourcePath, v.path.empty() ? setup.string() : v.path);
+            generations.push_back(s->generation);
+        }
+        EXPECT_EQ(ReadCounter::get().total(), 1);
+
+        // Saved with the slice moved somewhere it never was: one more read, and every instance
+        // sees the move.
+        const int moved = ++seconds;
+        HomeFolder::put(c.saved, namedSlicePreset(c.saved == setup ? "setup" : "a", moved), moved);
+        for (size_t i = 0; i < viewers.size(); ++i) {
+            const fx::SliceSetHandle s = waitChange(store, viewers[i], generations[i]);
+            ASSERT_EQ(s->slices.size(), 1u);
+            EXPECT_EQ(s->slices[0].points[0], float(moved)) << viewers[i].path;
+        }
+        EXPECT_EQ(ReadCounter::get().total(), 2);
+    }
+}
+
+// A read that hangs holds back only the entries of its file: other files are read, saved files
+// are read again and new paths are read while it hangs; once it returns, its entry gets its set.
+TEST(PresetStoreReads, ASlowReadHoldsBackOnlyItsOwnFile) {
+    HomeFolder home;
+    ReadCounter::get().clear();
+    const fs::path slow = HomeFolder::put(home.path() / "slow.xml", namedSlicePreset("slow", 0), 100);
+    const fs::path fast = HomeFolder::put(home.path() / "fast.xml", namedSlicePreset("fast", 0), 100);
+    const fs::path later = HomeFolder::put(home.path() / "later.xml", namedSlicePreset("later", 0), 100);
+    fx::PresetStore store(&ReadCounter::countedRead);
+    Instance onSlow{slow.string()}, onFast{fast.string()}, onSlowToo{slow.string()};
+    store.setPresetPath(*onSlow.view, onSlow.path);  // first in the store's order
+    store.setPresetPath(*onFast.view, onFast.path);
+    store.start();
+    ASSERT_TRUE(ReadCounter::get().waitSlowEntered());
+
+    const fx::SliceSetHandle first = waitChange(store, onFast, 0);
+    ASSERT_EQ(first->slices.size(), 1u) << "the fast file waited for the slow one";
+    HomeFolder::put(fast, namedSlicePreset("fast", 70), 200);
+    const fx::SliceSetHandle saved = waitChange(store, onFast, first->generation);
+    ASSERT_EQ(saved->slices.size(), 1u);
+    EXPECT_EQ(saved->slices[0].points[0], 70.0f) << "a save waited for the slow file";
+    Instance onLater{later.string()};
+    EXPECT_EQ(waitChange(store, onLater, 0)->slices.size(), 1u) << "a new path waited for the slow file";
+
+    // Still hanging: its instances are not read yet, and a second instance on it waits for the
+    // same read rather than starting another.
+    bool read = true;
+    EXPECT_EQ(store.snapshot(*onSlow.view, &read)->generation, 0);
+    EXPECT_FALSE(read);
+    store.setPresetPath(*onSlowToo.view, onSlowToo.path);
+    const int readsBefore = ReadCounter::get().total();
+
+    ReadCounter::get().openSlow();
+    const fx::SliceSetHandle got = waitChange(store, onSlow, 0);
+    ASSERT_EQ(got->slices.size(), 1u);
+    EXPECT_EQ(got->slices[0].name, "slow");
+    EXPECT_EQ(waitChange(store, onSlowToo, 0), got);
+    EXPECT_EQ(ReadCounter::get().total(), readsBefore) << "the slow file was read twice";
 }
 
 }  // namespace
