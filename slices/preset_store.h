@@ -3,9 +3,10 @@
 // process, and each names its own preset file ("Preset File"; empty: discovery), so the store
 // keeps one entry per requested path, each with its own stamp, snapshot and discovery memory. One
 // worker thread refreshes every entry once a second, and at once when an entry is new or asks for
-// a reload: it decides which file applies, reads it when its path or stamp changed (or a reload
-// was asked for) and publishes it as a new immutable snapshot of that entry when its content
-// differs. Render threads only copy a shared handle and never wait for a disk.
+// a reload: it decides which file applies and, when its path or stamp changed (or a reload was
+// asked for), hands the file to a reader thread, which reads it once for every entry whose path
+// leads to it and publishes it as a new immutable snapshot of each entry whose content differs.
+// Render threads only copy a shared handle and never wait for a disk.
 //
 // Generations come from one counter for the whole store, so a generation names one published set
 // whichever entry published it: an instance that moves to another path sees a new generation
@@ -183,7 +184,8 @@ private:
     uint64_t passCount_ = 0;
 
     // Passes never overlap, even when a slow pass of a superseded worker is still running: the
-    // discovery memories and the order of publications belong to one pass at a time.
+    // discovery memories belong to one pass at a time. Reads may outlast their pass; an entry
+    // has at most one read at a time, and later passes leave it alone until that read is over.
     std::mutex passMutex_;
 };
 
