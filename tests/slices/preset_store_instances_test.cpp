@@ -464,7 +464,11 @@ TEST(PresetStoreReads, ASlowReadHoldsBackOnlyItsOwnFile) {
     const fs::path fast = HomeFolder::put(home.path() / "fast.xml", namedSlicePreset("fast", 0), 100);
     const fs::path later = HomeFolder::put(home.path() / "later.xml", namedSlicePreset("later", 0), 100);
     fx::PresetStore store(&ReadCounter::countedRead);
-    Instance onSlow{slow.string()}, onFast{fast.string()}, onSlowToo{slow.string()};
+    Instance onSlow, onFast, onSlowToo, onLater;
+    onSlow.use(slow);
+    onFast.use(fast);
+    onSlowToo.use(slow);
+    onLater.use(later);
     store.setPresetPath(*onSlow.view, onSlow.path);  // first in the store's order
     store.setPresetPath(*onFast.view, onFast.path);
     store.start();
@@ -476,7 +480,6 @@ TEST(PresetStoreReads, ASlowReadHoldsBackOnlyItsOwnFile) {
     const fx::SliceSetHandle saved = waitChange(store, onFast, first->generation);
     ASSERT_EQ(saved->slices.size(), 1u);
     EXPECT_EQ(saved->slices[0].points[0], 70.0f) << "a save waited for the slow file";
-    Instance onLater{later.string()};
     EXPECT_EQ(waitChange(store, onLater, 0)->slices.size(), 1u) << "a new path waited for the slow file";
 
     // Still hanging: its instances are not read yet, and a second instance on it waits for the
