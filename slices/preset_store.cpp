@@ -203,7 +203,8 @@ void PresetStore::attachLocked(PresetView& view, const std::string& path, Clock:
     // The new entry starts from what its first viewer shows: its first pass then publishes only
     // when the file differs from that, and a file that cannot be read keeps it on screen.
     e->current = view.shown_ ? view.shown_ : initial_;
-    e->reloadRequested = true;
+    // Its first pass reads the file anyway (nothing is loaded yet), or takes what another entry
+    // read of the same file: not a reload, which would read it again.
     e->lastAsked = now;
     entries_.push_back(e);
     view.entry_ = std::move(e);
@@ -403,53 +404,22 @@ void PresetStore::refreshEntry(const std::shared_ptr<PresetEntry>& entry, bool f
 }
 
 void PresetStore::readFile(const std::shared_ptr<FileRead>& read, FileReader reader, bool onReaderThread) {
-    auto fresh = std::make_shared<SliceSet>();
-    bool ok = false;
     try {
-        std::string text;
-        ok = reader(read->path, text, kMaxPresetFileBytes) && parseAdvancedOutput(text, *fresh);
-        fresh->sourcePath = read->path;
+        readAndPublish(*read, reader);
     } catch (...) {
-        ok = false;  // out of memory: as a failed read, tried again next pass
-    }
-
-    std::vector<FileRead::Waiter> waiting;
-    std::shared_ptr<PassEnd> pass;
-    {
-        // From here no entry joins this read: a later pass reads the file anew if it must.
+        // Out of memory: the entries still waiting keep their sets and are tried next pass.
         std::lock_guard<std::mutex> lock(mutex_);
-        waiting = std::move(read->waiting);
+        for (const FileRead::Waiter& w : read->waiting) {
+            w.entry->reading = false;
+            w.entry->tried = true;
+        }
         read->waiting.clear();
-        pass = std::move(read->pass);
         reads_.erase(std::remove(reads_.begin(), reads_.end(), read), reads_.end());
-    }
-    // Every waiter but the first gets a set of its own: it carries its own path and generation.
-    std::vector<std::shared_ptr<SliceSet>> sets(waiting.size());
-    for (size_t i = 0; ok && i < waiting.size(); ++i) {
-        try {
-            sets[i] = i == 0 ? fresh : std::make_shared<SliceSet>(*fresh);
-            sets[i]->sourcePath = waiting[i].path;
-        } catch (...) {
-            sets[i].reset();  // this entry tries again next pass
-        }
-    }
-
-    std::vector<SliceSetHandle> superseded(waiting.size());  // released after the lock
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (size_t i = 0; i < waiting.size(); ++i) {
-            PresetEntry& e = *waiting[i].entry;
-            e.reading = false;
-            e.tried = true;
-            if (e.reloadRequested) reloadRequested_ = true;
-            // On failure lastLoaded* stay untouched, so the next pass tries again.
-            if (sets[i]) publishLocked(e, waiting[i].path, read->stamp, read->identity, std::move(sets[i]), superseded[i]);
-        }
         wake_.notify_all();
     }
-    // Counted once published; and before this thread says it is done, after which the store
-    // may be gone.
-    pass.reset();
+    // The pass is counted once this read is published; and before this thread says it is done,
+    // after which the store may be gone.
+    read->pass.reset();
     if (!onReaderThread) return;
     std::lock_guard<std::mutex> lock(mutex_);
     --liveReaders_;
@@ -457,6 +427,53 @@ void PresetStore::readFile(const std::shared_ptr<FileRead>& read, FileReader rea
     const std::thread::id self = std::this_thread::get_id();
     for (const auto& r : readers_)
         if (r->thread.get_id() == self) r->done = true;
+    wake_.notify_all();
+}
+
+void PresetStore::readAndPublish(FileRead& read, FileReader reader) {
+    auto fresh = std::make_shared<SliceSet>();
+    bool ok = false;
+    try {
+        std::string text;
+        ok = reader(read.path, text, kMaxPresetFileBytes) && parseAdvancedOutput(text, *fresh);
+    } catch (...) {
+        ok = false;  // as a failed read: tried again next pass
+    }
+    // Every waiter but the first gets a set of its own: it carries its own path and generation.
+    auto setFor = [&](size_t i, const std::string& path) {
+        std::shared_ptr<SliceSet> set = i == 0 ? fresh : std::make_shared<SliceSet>(*fresh);
+        set->sourcePath = path;
+        return set;
+    };
+    // The sets of the entries waiting now are made without the lock (a large set takes a while to
+    // copy). The read stays listed until it is published, so that a pass that meanwhile meets
+    // another path to the same file joins it instead of reading the file again; such a late
+    // waiter's set is made under the lock.
+    std::vector<std::string> paths;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const FileRead::Waiter& w : read.waiting) paths.push_back(w.path);
+    }
+    std::vector<std::shared_ptr<SliceSet>> sets;
+    for (size_t i = 0; ok && i < paths.size(); ++i) sets.push_back(setFor(i, paths[i]));
+
+    std::vector<SliceSetHandle> superseded;  // released after the lock
+    std::lock_guard<std::mutex> lock(mutex_);
+    superseded.resize(read.waiting.size());
+    for (size_t i = 0; i < read.waiting.size(); ++i) {
+        const FileRead::Waiter& w = read.waiting[i];
+        // On failure lastLoaded* stay untouched, so the next pass tries again.
+        if (ok) publishLocked(*w.entry, w.path, read.stamp, read.identity, i < sets.size() ? sets[i] : setFor(i, w.path),
+                              superseded[i]);
+    }
+    for (const FileRead::Waiter& w : read.waiting) {
+        w.entry->reading = false;
+        w.entry->tried = true;
+        if (w.entry->reloadRequested) reloadRequested_ = true;
+    }
+    read.waiting.clear();
+    reads_.erase(std::remove_if(reads_.begin(), reads_.end(), [&](const auto& r) { return r.get() == &read; }),
+                 reads_.end());
     wake_.notify_all();
 }
 

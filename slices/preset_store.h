@@ -143,8 +143,9 @@ private:
     void workerLoop(uint64_t epoch);
     void refreshEntry(const std::shared_ptr<PresetEntry>& entry, bool forced, FileReader reader,
                       const std::shared_ptr<PassEnd>& pass);
-    // Reads and parses the file, then publishes it for every entry waiting for it.
+    // Reads and parses the file, then publishes it for every entry waiting for it; never throws.
     void readFile(const std::shared_ptr<FileRead>& read, FileReader reader, bool onReaderThread);
+    void readAndPublish(FileRead& read, FileReader reader);
     // Under mutex_: `fresh` (read from `path`, which led to `identity` at `stamp`) becomes the
     // entry's set, unless it holds what the entry already shows.
     void publishLocked(PresetEntry& entry, const std::string& path, int64_t stamp, const std::string& identity,
