@@ -49,13 +49,19 @@ void write(const fs::path& p, const std::string& text) {
     f << text;
 }
 
-// Opaque pixels inside the box (a border runs along the inside of its slice's outline).
-int drawnIn(const host::Image& img, const Box& b) {
+// Opaque pixels inside the box, grown by 2 px (a border runs along the inside of its slice's
+// outline), or everywhere outside it: with "Frame Only" over a transparent input, anything there
+// is a border the preset does not ask for (the whole frame's, while its slices had not arrived).
+int drawn(const host::Image& img, const Box& b, bool outside) {
     int n = 0;
-    for (int y = b.y0 - 2; y <= b.y1 + 2; ++y)
-        for (int x = b.x0 - 2; x <= b.x1 + 2; ++x) n += img.pixel(x, y)[3] > 128 ? 1 : 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const bool inside = x >= b.x0 - 2 && x <= b.x1 + 2 && y >= b.y0 - 2 && y <= b.y1 + 2;
+            n += inside != outside && img.pixel(x, y)[3] > 128 ? 1 : 0;
+        }
     return n;
 }
+int drawnIn(const host::Image& img, const Box& b) { return drawn(img, b, false); }
 
 class TwoInstances : public ::testing::Test {
 protected:
@@ -130,18 +136,6 @@ TEST_F(TwoInstances, EachDrawsTheSliceOfItsOwnPresetFile) {
     EXPECT_GT(frames, 10);
 }
 
-// Opaque pixels outside the box: with "Frame Only" over a transparent input, anything there is a
-// border the preset does not ask for (the whole frame's, while its slices had not arrived).
-int drawnOutside(const host::Image& img, const Box& b) {
-    int n = 0;
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x) {
-            const bool inside = x >= b.x0 - 2 && x <= b.x1 + 2 && y >= b.y0 - 2 && y <= b.y1 + 2;
-            n += !inside && img.pixel(x, y)[3] > 128 ? 1 : 0;
-        }
-    return n;
-}
-
 // New instances naming a preset file, frame by frame from their first: the first instance of the
 // process (the store's worker not even started), one joining a file another instance already
 // draws, and one coming after the last instance on that file was deleted and its entry had time
@@ -177,7 +171,7 @@ protected:
             t += 1.0 / 60.0;
             ASSERT_EQ(d.frame(t, 120.0f, 0.0f), FF_SUCCESS);
             const host::Image img = d.readOutput();
-            const int in = drawnIn(img, kLeft), out = drawnOutside(img, kLeft);
+            const int in = drawnIn(img, kLeft), out = drawn(img, kLeft, true);
             ASSERT_EQ(out, 0) << who << ", frame " << d.framesProcessed() << ": a border outside the slice";
             if (in == 0) {
                 ASSERT_EQ(bordered, 0) << who << ", frame " << d.framesProcessed() << ": the slice went away";
