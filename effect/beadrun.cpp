@@ -203,7 +203,16 @@ void Beadrun::effectRender(const FxFrame& frame) {
     request.reachOut = 2.0f + 2.2f * glowSize + 0.25f * v[kRowSize];
     request.viewW = frame.viewport[2];
     request.viewH = frame.viewport[3];
-    geometry.update(request, store.snapshot(presetView));
+    bool slicesRead = true;
+    SliceSetHandle slices = store.snapshot(presetView, &slicesRead);
+    if (request.mode == kModeAdvancedOutput && !slicesRead) {
+        // A new instance whose preset file the store's worker has not tried yet: the stand-in set
+        // holds no slices, and drawing it would border the whole frame for a frame or two (a
+        // white-hot rectangle around a projection) before the slices arrive.
+        passThrough(frame);
+        return;
+    }
+    geometry.update(request, slices);
 
     gl.disable(GL_BLEND);
     if (v[kRowFrameOnly] > 0.5f || frame.inputTex == 0) {

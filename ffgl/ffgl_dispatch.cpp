@@ -31,8 +31,14 @@ struct LiveInstance {
 };
 
 struct Dispatcher {
-    std::mutex lock;  // guards the prototype and the instance list
+    std::mutex lock;  // guards the prototype, the instance list and the call count
     std::condition_variable released;  // a call let go of an instance that is leaving
+    // FF_DEINITIALISE frees the prototype that every parameter call reads and stops what the
+    // instances share, so it runs alone: it waits for the calls inside to end, and calls that
+    // arrive meanwhile wait for it (a host may still have a UI thread asking while it unloads).
+    std::condition_variable quiet;  // callsInside fell to 0, or a de-initialisation ended
+    int callsInside = 0;            // plugMain calls running now, FF_DEINITIALISE excepted
+    bool deinitialising = false;
     bool registered = false;
     PluginRegistration reg{};
     std::unique_ptr<CFFGLPlugin> prototype;
@@ -214,6 +220,9 @@ FFMixed dispatch(uint32_t code, FFMixed input, FFInstanceID id) {
         CFFGLPlugin* p = prototype();
         if (!p) return fail();
         switch (input.UIntValue) {
+        // Frames reach a plugin of this layer only through FF_PROCESS_OPENGL. The FFGL 2 SDK
+        // answers false here, as for a retired code; a host that asks learns what is true.
+        case FF_CAP_PROCESS_OPENGL: return mixedNumber(FF_TRUE);
         case FF_CAP_SET_TIME: return mixedNumber(p->timeSupported() ? FF_TRUE : FF_FALSE);
         case FF_CAP_MINIMUM_INPUT_FRAMES: return mixedNumber(p->minInputs());
         case FF_CAP_MAXIMUM_INPUT_FRAMES: return mixedNumber(p->maxInputs());
@@ -408,10 +417,42 @@ FFMixed dispatch(uint32_t code, FFMixed input, FFInstanceID id) {
     }
 }
 
+// One plugMain call, counted while it runs; FF_DEINITIALISE waits until it is the only one.
+class CallScope {
+public:
+    explicit CallScope(bool alone) : alone_(alone) {
+        Dispatcher& d = dispatcher();
+        std::unique_lock<std::mutex> guard(d.lock);
+        d.quiet.wait(guard, [&] { return !d.deinitialising; });
+        if (alone_) {
+            d.deinitialising = true;
+            d.quiet.wait(guard, [&] { return d.callsInside == 0; });
+        } else {
+            ++d.callsInside;
+        }
+    }
+    ~CallScope() {
+        Dispatcher& d = dispatcher();
+        std::lock_guard<std::mutex> guard(d.lock);
+        if (alone_) {
+            d.deinitialising = false;
+            d.quiet.notify_all();
+        } else if (--d.callsInside == 0) {
+            d.quiet.notify_all();
+        }
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+private:
+    bool alone_;
+};
+
 }  // namespace
 
 FFMixed ffglDispatch(uint32_t functionCode, FFMixed inputValue, FFInstanceID instanceID) {
     try {
+        const CallScope scope(functionCode == FF_DEINITIALISE);
         return dispatch(functionCode, inputValue, instanceID);
     } catch (...) {
         // Codes whose answer is a pointer get the pointer-shaped failure.

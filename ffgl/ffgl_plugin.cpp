@@ -16,9 +16,16 @@ FFResult CFFGLPlugin::initGL(const FFGLViewportStruct* viewport) {
 
 FFResult CFFGLPlugin::deInitGL() { return FF_SUCCESS; }
 
+char* threadDisplayText() {
+    // Trivially destructible: nothing to run when a host thread ends, even after an unload.
+    thread_local char text[kDisplayTextBytes] = {};
+    return text;
+}
+
 const char* CFFGLPlugin::getParameterDisplay(uint32_t index) {
-    std::snprintf(displayBuffer_, sizeof displayBuffer_, "%f", static_cast<double>(getFloatParameter(index)));
-    return displayBuffer_;
+    char* text = threadDisplayText();
+    std::snprintf(text, kDisplayTextBytes, "%f", static_cast<double>(getFloatParameter(index)));
+    return text;
 }
 
 FFResult CFFGLPlugin::setFloatParameter(uint32_t, float) { return FF_FAIL; }

@@ -10,6 +10,7 @@
 // A derived effect class appends its own operations after slot 18.
 //
 // Construction runs at scan time without a GL context: it registers parameters only.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,6 +18,12 @@
 #include "ffgl/ffgl_plugin_manager.h"
 
 namespace fx {
+
+// The buffer a display answer (FF_GET_PARAMETER_DISPLAY) is written into: one per host thread.
+// A host may use the answer until the same thread calls again, while other threads ask about the
+// same instance at the same time; one buffer per instance would be rewritten under their feet.
+inline constexpr size_t kDisplayTextBytes = 32;
+char* threadDisplayText();
 
 class CFFGLPlugin : public CFFGLPluginManager {
 public:
@@ -65,7 +72,6 @@ private:
     std::string hostName_;
     std::string hostVersion_;
     FFGLViewportStruct viewport_{0, 0, 0, 0};
-    char displayBuffer_[32] = {};
 };
 
 }  // namespace fx

@@ -76,7 +76,9 @@ private:
     std::vector<std::atomic<uint64_t>> pendingEvents_;  // parallel to params_
     uint32_t minInputs_ = 0;
     uint32_t maxInputs_ = 0;
-    bool timeSupported_ = true;
+    // A plugin claims to follow FF_SET_TIME only when its frames do: a host that is told so
+    // expects a paused transport, a slowed clip or an offline render to drive the motion.
+    bool timeSupported_ = false;
 };
 
 }  // namespace fx

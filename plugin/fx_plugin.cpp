@@ -33,6 +33,9 @@ FxPlugin::FxPlugin(const PluginDesc& d)
       eventSeen_(firstHostIndex.size(), 0) {
     setMinInputs(1);
     setMaxInputs(1);
+    // The motion runs on the steady wall clock (fx_clock.h) and the beat on the host's bar phase;
+    // the host time is kept but never read, so the host is told the effect does not follow it.
+    setTimeSupported(false);
     uint32_t h = 0;
     for (int32_t r = 0; r < static_cast<int32_t>(firstHostIndex.size()); ++r) {
         const ParamDesc& row = desc.params[r];

@@ -59,6 +59,9 @@ public:
     // Draws the frame's input over the viewport at the given opacity (premultiplied) with the shared
     // copy program; sets no blend state. Nothing without input or copy program.
     void copyPass(const FxFrame& frame, float opacity);
+    // The frame's input unchanged over the viewport (blending off), or transparent black when it
+    // cannot be copied: what an instance shows when it cannot draw its effect.
+    void passThrough(const FxFrame& frame);
 
     // ---- effect-facing reads (from the frame) ----
     // A row's value or colour, read whole while host threads may be setting it; the frame reads
@@ -99,7 +102,6 @@ public:
     PluginDesc desc;
     std::vector<HostParam> hostParams;     // per host index; fixed at construction
     std::vector<int32_t> firstHostIndex;   // per row; fixed at construction
-    char displayBuffer[32] = {};
     bool glReady = false;
     bool built = false;
     bool effectReady = false;
@@ -125,10 +127,9 @@ private:
     std::mutex textLock_;
     ClockState clock_;                           // touched by the frame thread only
 
-    // Frame steps (fx_plugin_frame.cpp): time step, tempo and beat into the record; the pass-through
-    // of the input; the end-of-frame reset to the host's default GL state.
+    // Frame steps (fx_plugin_frame.cpp): time step, tempo and beat into the record; the
+    // end-of-frame reset to the host's default GL state.
     void stepClock(FxFrame& frame);
-    void passThrough(const FxFrame& frame);
     void resetFrameState(const FxFrame& frame);
 
     const ParamDesc* rowOf(uint32_t hostIndex, int32_t* row, int32_t* component) const;

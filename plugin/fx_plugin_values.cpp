@@ -105,15 +105,17 @@ const char* FxPlugin::getParameterDisplay(uint32_t index) {
     int32_t r = 0, c = 0;
     const ParamDesc* row = rowOf(index, &r, &c);
     if (!row) return kEmpty;
+    // The calling thread's own buffer: valid until this thread asks again, whoever else asks.
+    char* text = threadDisplayText();
     switch (row->kind) {
     case ParamKind::Text:
     case ParamKind::File:
         return getTextParameter(index);
     case ParamKind::Float:
-        std::snprintf(displayBuffer, sizeof displayBuffer, "%.2f", static_cast<double>(load(values_[r])));
+        std::snprintf(text, kDisplayTextBytes, "%.2f", static_cast<double>(load(values_[r])));
         break;
     case ParamKind::Colour:
-        std::snprintf(displayBuffer, sizeof displayBuffer, "%.2f", static_cast<double>(load(colours_[r][c])));
+        std::snprintf(text, kDisplayTextBytes, "%.2f", static_cast<double>(load(colours_[r][c])));
         break;
     case ParamKind::Int:
     case ParamKind::Option:
@@ -121,11 +123,11 @@ const char* FxPlugin::getParameterDisplay(uint32_t index) {
     case ParamKind::Event: {
         // Stored values are bounded, but an event stores what the host sent; keep the cast defined.
         const double v = std::clamp(std::floor(static_cast<double>(load(values_[r])) + 0.5), -2147483648.0, 2147483647.0);
-        std::snprintf(displayBuffer, sizeof displayBuffer, "%d", static_cast<int>(v));
+        std::snprintf(text, kDisplayTextBytes, "%d", static_cast<int>(v));
         break;
     }
     }
-    return displayBuffer;
+    return text;
 }
 
 std::string FxPlugin::textValue(int32_t row) {

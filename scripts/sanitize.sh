@@ -3,10 +3,11 @@
 # --tsan come here):
 #   --asan  every test, with AddressSanitizer, LeakSanitizer and UndefinedBehaviorSanitizer
 #           ($ASAN_BUILD_DIR, default build-asan)
-#   --tsan  the tests that run threads, with ThreadSanitizer: preset store (several instances
-#           included), value setters and text answers on other threads, instances de-instantiated
-#           while host threads call them, cell grid workers, frames with a host setting values from
-#           other threads, the fault tests ($TSAN_BUILD_DIR, default build-tsan)
+#   --tsan  the tests that run threads, with ThreadSanitizer: preset store (several instances,
+#           reader threads and slow reads included), value setters, text and display answers on
+#           other threads, instances de-instantiated and the library de-initialised while host
+#           threads call them, cell grid workers, frames with a host setting values from other
+#           threads, the fault tests ($TSAN_BUILD_DIR, default build-tsan)
 # Any report fails the test that made it, and so the run. Further arguments go to ctest.
 # Suppressions (scripts/lsan.supp, scripts/tsan.supp) name third-party libraries only.
 set -euo pipefail

@@ -33,6 +33,13 @@ std::string joinPath(const std::string& a, const std::string& b);
 // (missing file, bad path). So 0 means "no such file" and a newer write gives a larger stamp.
 int64_t fileStamp(const std::string& path);
 
+// A name for the file `path` leads to, the same for every path that leads to the same file and
+// different for different files, so that the store reads one file once however many entries name
+// it. POSIX: its device and file number (links, "./" and ".." all lead there); Windows: the path
+// with its separators, "." and ".." segments and letter case made uniform. A path that cannot be
+// described gives a name of its own.
+std::string fileIdentity(const std::string& path);
+
 // Empties `out` and appends the file's bytes, read in 64 KiB blocks. False when the file cannot
 // be opened or read, when it is not a regular file on a disk (a folder, a pipe, a device: reading
 // one may block or never end), or when it holds more than `limit` bytes; `out` is then to be

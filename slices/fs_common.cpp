@@ -2,6 +2,9 @@
 #include "slices/file_system.h"
 #include "slices/fs_read.h"
 
+#include <string>
+#include <vector>
+
 namespace fx {
 
 namespace {
@@ -32,6 +35,35 @@ bool endsWithNoCase(const std::string& name, const std::string& extension) {
     for (size_t i = 0; i < extension.size(); ++i)
         if (asciiLower(name[offset + i]) != asciiLower(extension[i])) return false;
     return true;
+}
+
+std::string uniformWindowsPath(const std::string& path) {
+    std::string out;
+    size_t i = 0;
+    while (i < path.size() && i < 2 && (path[i] == '\\' || path[i] == '/')) {
+        out += '\\';
+        ++i;
+    }
+    const size_t rootEnd = out.size();
+    std::vector<size_t> starts;  // where each kept segment begins in `out`
+    std::string part;
+    for (; i <= path.size(); ++i) {
+        const char c = i < path.size() ? path[i] : '\\';
+        if (c != '\\' && c != '/') {
+            part += asciiLower(c);
+            continue;
+        }
+        if (part == ".." && !starts.empty() && out.compare(starts.back(), std::string::npos, "..") != 0) {
+            out.resize(starts.back() > rootEnd ? starts.back() - 1 : rootEnd);
+            starts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            if (!starts.empty()) out += '\\';
+            starts.push_back(out.size());
+            out += part;
+        }
+        part.clear();
+    }
+    return out;
 }
 
 bool readOpenedFile(std::FILE* f, std::string& out, size_t limit) {

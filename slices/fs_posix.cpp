@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "slices/file_system.h"
 #include "slices/fs_read.h"
 
@@ -33,6 +35,13 @@ int64_t fileStamp(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0) return 0;
     const int64_t stamp = static_cast<int64_t>(st.st_mtim.tv_sec) * 10000000 + st.st_mtim.tv_nsec / 100;
     return stamp == 0 ? 1 : stamp;
+}
+
+std::string fileIdentity(const std::string& path) {
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return "path:" + path;
+    return "file:" + std::to_string(static_cast<unsigned long long>(st.st_dev)) + ":" +
+           std::to_string(static_cast<unsigned long long>(st.st_ino));
 }
 
 bool readWholeFile(const std::string& path, std::string& out, size_t limit) {

@@ -71,6 +71,11 @@ int64_t fileStamp(const std::string& path) {
     return stamp == 0 ? 1 : stamp;
 }
 
+std::string fileIdentity(const std::string& path) {
+    // None of the calls this layer uses tells a file's number: the path made uniform stands in.
+    return "path:" + uniformWindowsPath(path);
+}
+
 bool readWholeFile(const std::string& path, std::string& out, size_t limit) {
     out.clear();
     const std::wstring w = toWide(path);

@@ -3,9 +3,10 @@
 // process, and each names its own preset file ("Preset File"; empty: discovery), so the store
 // keeps one entry per requested path, each with its own stamp, snapshot and discovery memory. One
 // worker thread refreshes every entry once a second, and at once when an entry is new or asks for
-// a reload: it decides which file applies, reads it when its path or stamp changed (or a reload
-// was asked for) and publishes it as a new immutable snapshot of that entry when its content
-// differs. Render threads only copy a shared handle and never wait for a disk.
+// a reload: it decides which file applies and, when its path or stamp changed (or a reload was
+// asked for), hands the file to a reader thread, which reads it once for every entry whose path
+// leads to it and publishes it as a new immutable snapshot of each entry whose content differs.
+// Render threads only copy a shared handle and never wait for a disk.
 //
 // Generations come from one counter for the whole store, so a generation names one published set
 // whichever entry published it: an instance that moves to another path sees a new generation
@@ -41,6 +42,7 @@ private:
     friend class PresetStore;
     std::shared_ptr<PresetEntry> entry_;  // null until the view names a path or takes a snapshot
     SliceSetHandle shown_;                // what the view was last given; null before that
+    bool read_ = false;                   // shown_ is what a pass gave this view, not a stand-in
     uint64_t era_ = 0;                    // the store state the two fields belong to
 };
 
@@ -52,13 +54,17 @@ public:
     static constexpr std::chrono::seconds kRefreshPeriod{1};
     // Longest stop() waits for the worker; a slower pass is left to finish on its own.
     static constexpr std::chrono::seconds kStopTimeout{3};
-    // An entry no instance asked for during this long is dropped, so that a path nobody names
-    // any more (a clip that stopped playing, a deleted layer, an edited "Preset File") costs no
-    // refresh each second for the rest of the show. Dropping is cheap to undo: the instance that
-    // asks again keeps showing its last set while a new entry starts from it, and the first pass
-    // publishes only if the file differs. Ten seconds outlasts any gap between two frames of a
-    // playing clip and a quick switch back and forth between clips.
+    // An entry that no view holds (its instances were deleted or name another file now) and that
+    // nobody asked for during this long is dropped, so that a path nobody names any more costs no
+    // refresh each second for the rest of the show. The pause keeps a quick switch back and forth
+    // between two files from reading them again. An entry a view holds stays however long its
+    // instance does not draw (a clip that is not playing): dropping it would make the instance
+    // wait for a read again when its clip comes back.
     static constexpr std::chrono::seconds kEntryIdle{10};
+
+    // How a pass reads a preset file (readWholeFile for the plugin); it may be called from several
+    // of the store's threads at once.
+    using FileReader = bool (*)(const std::string& path, std::string& out, size_t limit);
 
     // The process-wide store, made on first use; it lives until shutdown() destroys it.
     static PresetStore& instance();
@@ -71,6 +77,9 @@ public:
     // Only for the library's shutdown, when no effect instance is left to use the store.
     static void shutdown();
 
+    // A store of a caller's own (the process-wide one reads with readWholeFile and drops after
+    // kEntryIdle). Its destructor stops it and waits for every one of its threads.
+    explicit PresetStore(FileReader reader, Clock::duration entryIdle = kEntryIdle);
     PresetStore(const PresetStore&) = delete;
     PresetStore& operator=(const PresetStore&) = delete;
     ~PresetStore();
@@ -90,19 +99,22 @@ public:
     // a pass that reached its file's content; until then (a new path, or a file that never read),
     // the set the view was shown before, so that naming another file never flashes an empty
     // frame. A view that named no path takes the discovery entry.
-    SliceSetHandle snapshot(PresetView& view);
-    // One refresh pass over every entry; run only by the worker.
+    // `read` (when given) tells whether that set is the outcome of a pass for this view: false for
+    // a view whose entry has not yet been tried (read, found missing or failed to read) and that
+    // was never shown a read set before. The set is then the empty stand-in, which a frame must
+    // not draw as "no slices".
+    SliceSetHandle snapshot(PresetView& view, bool* read = nullptr);
+    // One refresh pass over every entry; run only by the worker. The files it has to read are
+    // read on reader threads, one per file, so that a slow file (a share that stopped answering)
+    // holds back only the entries that name it: the pass and every other entry go on.
     void refresh();
 
-    // How a pass reads a preset file: readWholeFile, unless a test replaced it to hold or count
-    // reads (it must be safe to call from the worker thread).
-    using FileReader = bool (*)(const std::string& path, std::string& out, size_t limit);
+    // Replaces the reader of the process-wide store (tests that must use that one).
     void setFileReaderForTesting(FileReader reader);
-    // How long an entry may go unasked before a pass drops it: kEntryIdle unless a test shortened it.
-    void setEntryIdleForTesting(std::chrono::milliseconds idle);
 
     // Observation for tests and tools; none of these changes what the store does.
-    // Passes that reached their end (every entry refreshed, published, compared equal or failed).
+    // Passes that reached their end (every entry refreshed, published, compared equal or failed,
+    // the reads the pass started included).
     uint64_t passCount() const;
     // Waits until a pass count of at least `count`; false at the deadline.
     bool waitForPasses(uint64_t count, Clock::time_point deadline) const;
@@ -113,16 +125,33 @@ public:
     size_t entryCount() const;
     // Worker threads not yet ended, detached ones included.
     int workerThreads() const;
+    // Reader threads not yet ended (files being read), detached ones included.
+    int readerThreads() const;
     // Stops the store, waits up to `timeout` for every worker thread (detached ones included) to
     // end, and returns the store to its state at creation; views made before start afresh. False
     // when a worker is still alive.
     bool resetForTesting(std::chrono::milliseconds timeout);
 
 private:
-    PresetStore();
+    struct FileRead;  // one file being read at one stamp, and the entries waiting for it
+    struct PassEnd;   // counts a pass once it and the reads it started are over
+    struct Reader {   // a reader thread; joined once done, by the next pass or by stop()
+        std::thread thread;
+        bool done = false;
+    };
+
     void workerLoop(uint64_t epoch);
-    void endPassLocked();
-    void refreshEntry(PresetEntry& entry, bool forced, FileReader readFile);
+    void refreshEntry(const std::shared_ptr<PresetEntry>& entry, bool forced, FileReader reader,
+                      const std::shared_ptr<PassEnd>& pass);
+    // Reads and parses the file, then publishes it for every entry waiting for it; never throws.
+    void readFile(const std::shared_ptr<FileRead>& read, FileReader reader, bool onReaderThread);
+    void readAndPublish(FileRead& read, FileReader reader);
+    // Under mutex_: `fresh` (read from `path`, which led to `identity` at `stamp`) becomes the
+    // entry's set, unless it holds what the entry already shows.
+    void publishLocked(PresetEntry& entry, const std::string& path, int64_t stamp, const std::string& identity,
+                       std::shared_ptr<SliceSet> fresh, SliceSetHandle& superseded);
+    // Under mutex_: moves the finished readers' threads into `out`, to be joined without the lock.
+    void takeDoneReadersLocked(std::vector<std::thread>& out);
     // View bookkeeping, under mutex_: a view of an earlier store state starts afresh; attach
     // makes or joins the entry of `path`.
     void syncViewLocked(PresetView& view) const;
@@ -146,13 +175,18 @@ private:
     // its own when it sees that a newer worker has taken over, instead of running beside it.
     uint64_t epoch_ = 0;
     int liveWorkers_ = 0;  // worker threads not yet ended, detached ones included
-    bool detachedWorker_ = false;  // some worker was ever detached: the store must outlive it
+    bool detachedWorker_ = false;  // some worker or reader was ever detached: the store must outlive it
+    std::vector<std::shared_ptr<FileRead>> reads_;  // files being read now
+    std::vector<std::unique_ptr<Reader>> readers_;  // reader threads not yet joined
+    int liveReaders_ = 0;          // reader threads not yet ended, detached ones included
     FileReader fileReader_;        // read by the worker at each pass; guarded by mutex_
-    Clock::duration entryIdle_ = kEntryIdle;
+    const Clock::duration entryIdle_;
+    const FileReader createdReader_;  // what resetForTesting returns to
     uint64_t passCount_ = 0;
 
     // Passes never overlap, even when a slow pass of a superseded worker is still running: the
-    // discovery memories and the order of publications belong to one pass at a time.
+    // discovery memories belong to one pass at a time. Reads may outlast their pass; an entry
+    // has at most one read at a time, and later passes leave it alone until that read is over.
     std::mutex passMutex_;
 };
 

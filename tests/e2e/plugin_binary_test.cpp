@@ -64,7 +64,7 @@ TEST(PluginBinary, Identity) {
     const host::GlobalReport r = host::queryGlobal(p.lib);
     ASSERT_TRUE(r.ok) << r.error;
     test::expectBeadrunIdentity(r);
-    EXPECT_EQ(r.capSetTime, FF_TRUE);
+    EXPECT_EQ(r.capSetTime, FF_FALSE);
     EXPECT_EQ(r.capTopLeft, FF_FALSE);
     EXPECT_EQ(p.lib.callNumber(FF_DEINITIALISE, 0).UIntValue, FF_SUCCESS);
 }

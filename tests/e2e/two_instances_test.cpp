@@ -1,7 +1,9 @@
-// Two instances of the built Beadrun.so in one process, as a host runs the effect on two layers:
-// each names its own preset through "Preset File", and their frames interleave. Each must draw
-// the slice of its own file on every frame, never the other's. Driven through the exported
-// plugMain by two fxhost frame drivers on the one loaded library.
+// Instances of the built Beadrun.so in one process, as a host runs the effect on several layers:
+// two that each name their own preset through "Preset File", with interleaved frames, each of
+// which must draw the slice of its own file on every frame, never the other's; and new instances
+// whose every frame, from the first, shows either the input unchanged or their file's slice, never
+// a border around the whole frame. Driven through the exported plugMain by fxhost frame drivers
+// on the one loaded library.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -47,13 +49,19 @@ void write(const fs::path& p, const std::string& text) {
     f << text;
 }
 
-// Opaque pixels inside the box (a border runs along the inside of its slice's outline).
-int drawnIn(const host::Image& img, const Box& b) {
+// Opaque pixels inside the box, grown by 2 px (a border runs along the inside of its slice's
+// outline), or everywhere outside it: with "Frame Only" over a transparent input, anything there
+// is a border the preset does not ask for (the whole frame's, while its slices had not arrived).
+int drawn(const host::Image& img, const Box& b, bool outside) {
     int n = 0;
-    for (int y = b.y0 - 2; y <= b.y1 + 2; ++y)
-        for (int x = b.x0 - 2; x <= b.x1 + 2; ++x) n += img.pixel(x, y)[3] > 128 ? 1 : 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const bool inside = x >= b.x0 - 2 && x <= b.x1 + 2 && y >= b.y0 - 2 && y <= b.y1 + 2;
+            n += inside != outside && img.pixel(x, y)[3] > 128 ? 1 : 0;
+        }
     return n;
 }
+int drawnIn(const host::Image& img, const Box& b) { return drawn(img, b, false); }
 
 class TwoInstances : public ::testing::Test {
 protected:
@@ -126,6 +134,78 @@ TEST_F(TwoInstances, EachDrawsTheSliceOfItsOwnPresetFile) {
         ++frames;
     }
     EXPECT_GT(frames, 10);
+}
+
+// New instances naming a preset file, frame by frame from their first: the first instance of the
+// process (the store's worker not even started), one joining a file another instance already
+// draws, and one coming after the last instance on that file was deleted and its entry had time
+// to be dropped (the drop itself is not visible through plugMain; PresetStoreInstances checks it).
+class FreshInstance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("HOME", home.path().c_str(), 1);
+        write(home.path() / "left.xml", preset(kLeft));
+    }
+    // A new instance on left.xml; false when there is no GL context (skipped, or failed under CI).
+    bool make(std::unique_ptr<host::FrameDriver>& d) {
+        d = std::make_unique<host::FrameDriver>();
+        std::string error;
+        EXPECT_TRUE(d->load((test::binaryDir() / "Beadrun.so").string(), true, &error)) << error;
+        if (!d->instantiate(kW, kH, &error)) {
+            if (test::ciMode()) ADD_FAILURE() << "no GL context under CI: " << error;
+            return false;
+        }
+        EXPECT_TRUE(d->setInput(host::Image(kW, kH)));
+        for (const char* a : {"Slices=Advanced Output", "Border=Solid Line", "Size=8", "Glow=0", "Speed=0",
+                              "Frame Only=1"})
+            EXPECT_TRUE(d->setFromText(a, &error)) << error;
+        EXPECT_TRUE(d->setText("Preset File", (home.path() / "left.xml").string()));
+        return true;
+    }
+    // Frames of `d` until it has drawn its slice on ten frames; every frame either shows the input
+    // unchanged (nothing opaque) or borders the slice and nothing else.
+    void framesFromTheFirst(host::FrameDriver& d, const char* who) {
+        int bordered = 0, passed = 0;
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (bordered < 10 && Clock::now() < until) {
+            t += 1.0 / 60.0;
+            ASSERT_EQ(d.frame(t, 120.0f, 0.0f), FF_SUCCESS);
+            const host::Image img = d.readOutput();
+            const int in = drawnIn(img, kLeft), out = drawn(img, kLeft, true);
+            ASSERT_EQ(out, 0) << who << ", frame " << d.framesProcessed() << ": a border outside the slice";
+            if (in == 0) {
+                ASSERT_EQ(bordered, 0) << who << ", frame " << d.framesProcessed() << ": the slice went away";
+                ++passed;
+            } else {
+                ASSERT_GT(in, 200) << who << ", frame " << d.framesProcessed();
+                ++bordered;
+            }
+        }
+        EXPECT_EQ(bordered, 10) << who << ": the slice never came (" << passed << " frames passed the input)";
+        for (const std::string& difference : d.stateDifferences()) ADD_FAILURE() << who << ": " << difference;
+    }
+
+    test::TempDir home;
+    double t = 0.0;
+};
+
+TEST_F(FreshInstance, ShowsTheInputOrItsSlicesNeverTheWholeFrame) {
+    std::unique_ptr<host::FrameDriver> first, joining, after;
+    if (!make(first)) GTEST_SKIP() << "no GL context";
+    framesFromTheFirst(*first, "the first instance");
+    ASSERT_TRUE(make(joining));
+    framesFromTheFirst(*joining, "an instance joining a file another draws");
+    joining->deinstantiate();
+    first->deinstantiate();
+    // Longer than the store keeps an entry that no instance holds, and a pass beyond.
+    std::this_thread::sleep_for(std::chrono::milliseconds(11500));
+    ASSERT_TRUE(make(after));
+    framesFromTheFirst(*after, "an instance after the last one on its file was deleted");
+    after->deinstantiate();
+    // The drivers go in reverse: the last one de-initialises the library with no instance left.
+    after.reset();
+    joining.reset();
+    first.reset();
 }
 
 }  // namespace

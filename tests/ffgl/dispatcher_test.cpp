@@ -133,11 +133,12 @@ TEST(Dispatcher, GlobalAnswersAreWholeUnions) {
         uint32_t input;
         uintptr_t expected;  // the full 8 bytes: a number must leave the upper half zero
     } rows[] = {
-        {FF_GET_PLUGIN_CAPS, FF_CAP_SET_TIME, FF_TRUE},
+        {FF_GET_PLUGIN_CAPS, FF_CAP_SET_TIME, FF_FALSE},  // unless a plugin says its frames follow it
         {FF_GET_PLUGIN_CAPS, FF_CAP_MINIMUM_INPUT_FRAMES, 1},
         {FF_GET_PLUGIN_CAPS, FF_CAP_MAXIMUM_INPUT_FRAMES, 1},
         {FF_GET_PLUGIN_CAPS, FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION, FF_FALSE},
-        {FF_GET_PLUGIN_CAPS, 4, FF_FALSE},   // retired GL cap answers false in FFGL 2
+        {FF_GET_PLUGIN_CAPS, FF_CAP_PROCESS_OPENGL, FF_TRUE},  // the only way frames arrive
+        {FF_GET_PLUGIN_CAPS, 3, FF_FALSE},    // CPU frames: none
         {FF_GET_PLUGIN_CAPS, 999, FF_FALSE},  // unknown caps answer false, not fail
         {FF_GET_PARAMETER_TYPE, kLabel, FF_TYPE_TEXT},
         {FF_GET_PARAMETER_TYPE, kPath, FF_TYPE_FILE},

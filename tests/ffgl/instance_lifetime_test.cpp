@@ -35,6 +35,9 @@ std::condition_variable gChanged;
 bool gInside = false;        // a held call is inside its instance
 bool gDeleting = false;      // the test is about to de-instantiate
 std::atomic<int> gFreedWhileInside{0};
+std::atomic<int> gCallsInside{0};              // calls inside any instance or the prototype
+std::atomic<int> gDeinitialisedWithCallsInside{0};
+std::atomic<int> gDeinitialisations{0};
 
 class CountingPlugin : public CFFGLPlugin {
 public:
@@ -49,6 +52,7 @@ public:
     }
     FFResult setFloatParameter(uint32_t index, float v) override {
         ++inside;
+        ++gCallsInside;
         if (v == kHoldValue) {
             std::unique_lock<std::mutex> lock(gMutex);
             gInside = true;
@@ -59,26 +63,33 @@ public:
         }
         if (index < kParams) level.store(v);  // the instance's memory, after the wait
         --inside;
+        --gCallsInside;
         return FF_SUCCESS;
     }
     float getFloatParameter(uint32_t) override {
         ++inside;
+        ++gCallsInside;
         const float v = level.load();
         --inside;
+        --gCallsInside;
         return v;
     }
     FFResult setTextParameter(uint32_t, const char* v) override {
         ++inside;
+        ++gCallsInside;
         std::lock_guard<std::mutex> lock(textLock);
         label = v ? v : "";
         --inside;
+        --gCallsInside;
         return FF_SUCCESS;
     }
     const char* getTextParameter(uint32_t) override {
         ++inside;
+        ++gCallsInside;
         std::lock_guard<std::mutex> lock(textLock);
         const char* t = label.c_str();
         --inside;
+        --gCallsInside;
         return t;
     }
     FFResult processOpenGL(const ProcessOpenGLStruct*) override { return FF_SUCCESS; }
@@ -94,12 +105,19 @@ FFResult factory(CFFGLPlugin** out) {
     return FF_SUCCESS;
 }
 bool glLoader() { return true; }
+// The library's de-initialisation (it stops what instances share, as Beadrun's does).
+FFResult deinitialiseHook() {
+    if (gCallsInside.load() != 0) ++gDeinitialisedWithCallsInside;
+    ++gDeinitialisations;
+    return FF_SUCCESS;
+}
 
 const bool kRegistered = [] {
     PluginRegistration reg{};
     reg.info = makePluginInfo(2, 1, "lifT", "Lifetime", FF_EFFECT);
     reg.factory = &factory;
     reg.glLoader = &glLoader;
+    reg.deinitialise = &deinitialiseHook;
     registerPlugin(reg);
     return true;
 }();
@@ -183,6 +201,71 @@ TEST(InstanceLifetime, CallsFromHostThreadsDuringDeinstantiation) {
     EXPECT_EQ(plugMain(FF_DEINSTANTIATE_GL, mixedNumber(0), current.load()).UIntValue, uint32_t(FF_SUCCESS));
     EXPECT_EQ(gFreedWhileInside.load(), 0);
     EXPECT_GT(calls.load(), 200);
+    plugMain(FF_DEINITIALISE, mixedNumber(0), nullptr);
+}
+
+// FF_DEINITIALISE arrives while host threads are inside parameter calls and global queries (which
+// read the parameter-information instance it frees): it waits for the calls inside, the calls that
+// arrive meanwhile wait for it, and nothing runs on freed memory (ASan) or races (TSan).
+TEST(InstanceLifetime, DeinitialisationWaitsForCallsInside) {
+    ASSERT_EQ(plugMain(FF_INITIALISE_V2, mixedNumber(0), nullptr).UIntValue, FF_SUCCESS);
+    const FFInstanceID id = instantiate();
+    ASSERT_NE(id, nullptr);
+
+    // A call held inside the instance: the de-initialisation on another thread must not finish
+    // before it.
+    std::atomic<uint32_t> setResult{FF_FAIL};
+    std::thread caller([&] { setResult = setLevel(id, kHoldValue); });
+    {
+        std::unique_lock<std::mutex> lock(gMutex);
+        ASSERT_TRUE(gChanged.wait_for(lock, 5s, [] { return gInside; }));
+    }
+    std::atomic<bool> deinitialised{false};
+    std::thread deinit([&] {
+        EXPECT_EQ(plugMain(FF_DEINITIALISE, mixedNumber(0), nullptr).UIntValue, FF_SUCCESS);
+        deinitialised.store(true);
+    });
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        gDeleting = true;  // lets the held call go on, after its pause
+        gChanged.notify_all();
+    }
+    caller.join();
+    deinit.join();
+    EXPECT_TRUE(deinitialised.load());
+    EXPECT_EQ(setResult.load(), uint32_t(FF_SUCCESS));
+    EXPECT_EQ(gDeinitialisations.load(), 1);
+
+    // Host threads on every kind of call while the main thread de-initialises again and again.
+    std::atomic<bool> stop{false};
+    std::atomic<long> calls{0};
+    std::vector<std::thread> hosts;
+    for (int t = 0; t < 3; ++t) {
+        hosts.emplace_back([&, t] {
+            uint32_t n = static_cast<uint32_t>(t);
+            while (!stop.load()) {
+                switch (n++ % 5) {
+                case 0: setLevel(id, float(n % 100)); break;
+                case 1: plugMain(FF_GET_PARAMETER, mixedNumber(kLevel), id); break;
+                case 2: plugMain(FF_GET_PARAMETER_DISPLAY, mixedNumber(kLevel), id); break;
+                case 3: plugMain(FF_GET_PARAMETER_NAME, mixedNumber(kLabel), nullptr); break;
+                default: plugMain(FF_GET_PARAMETER_DEFAULT, mixedNumber(kLabel), nullptr); break;
+                }
+                ++calls;
+            }
+        });
+    }
+    for (int round = 0; round < 300; ++round) {
+        EXPECT_EQ(plugMain(FF_DEINITIALISE, mixedNumber(0), nullptr).UIntValue, FF_SUCCESS);
+        std::this_thread::sleep_for(100us);
+    }
+    stop.store(true);
+    for (std::thread& h : hosts) h.join();
+    EXPECT_EQ(gDeinitialisedWithCallsInside.load(), 0) << "de-initialised while a call was inside";
+    EXPECT_EQ(gDeinitialisations.load(), 301);
+    EXPECT_GT(calls.load(), 300);
+    EXPECT_EQ(plugMain(FF_DEINSTANTIATE_GL, mixedNumber(0), id).UIntValue, uint32_t(FF_SUCCESS));
+    EXPECT_EQ(gFreedWhileInside.load(), 0);
     plugMain(FF_DEINITIALISE, mixedNumber(0), nullptr);
 }
 

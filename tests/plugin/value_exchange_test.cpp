@@ -243,6 +243,32 @@ TEST(ValueExchange, TextAnswersCopiedWhileAnotherThreadSets) {
     EXPECT_EQ(torn, 0);
 }
 
+// Two host threads ask for display texts of one instance in turn, each holding its answer while
+// the other asks: each answer stays its own until its thread asks again.
+TEST(ValueExchange, DisplayAnswersBelongToTheThreadThatAsked) {
+    Host host;
+    host.plugin().setValue(kRowCount, 7.0f);
+    host.plugin().setValue(kRowBig, 30.0f);
+    constexpr int kRounds = 2000;
+    std::atomic<int> turn{0};  // even: the first thread asks, odd: the second
+    int changedUnderFirst = 0, changedUnderSecond = 0;
+    auto asker = [&](int parity, uint32_t index, const char* expected, int& changed) {
+        const char* held = nullptr;
+        for (int round = 0; round < kRounds; ++round) {
+            while (turn.load() != 2 * round + parity) std::this_thread::yield();
+            // The other thread asked since this one's previous answer.
+            if (held && std::strcmp(held, expected) != 0) ++changed;
+            held = static_cast<const char*>(plugMain(FF_GET_PARAMETER_DISPLAY, mixedNumber(index), host.id).PointerValue);
+            turn.store(2 * round + parity + 1);
+        }
+    };
+    std::thread second([&] { asker(1, 12, "30.00", changedUnderSecond); });
+    asker(0, 2, "7", changedUnderFirst);
+    second.join();
+    EXPECT_EQ(changedUnderFirst, 0);
+    EXPECT_EQ(changedUnderSecond, 0);
+}
+
 TEST(ValueExchange, EdgesFromAnotherThreadAreNeverLost) {
     Host host;
     constexpr int kEdges = 2000;

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "slices/file_system.h"
+#include "slices/fs_read.h"
 #include "tests/slices/home_folder.h"
 #include "tests/slices/reader_test_util.h"
 #include "tests/support/read_on_a_thread.h"
@@ -261,6 +262,42 @@ TEST(FileSystem, StampsAndReads) {
     EXPECT_TRUE(out.empty());
     EXPECT_FALSE(fx::readWholeFile(dir.path().string(), out, 100)) << "a folder is no file";
     EXPECT_TRUE(fx::listFiles((dir.path() / "missing").string(), ".xml").empty());
+}
+
+// On Windows a file's identity is its path made uniform (compiled and checked here on every
+// system, since it is plain logic).
+TEST(FileSystem, UniformWindowsPaths) {
+    const struct {
+        const char* path;
+        const char* uniform;
+    } cases[] = {
+        {"C:\\Shows\\a.xml", "c:\\shows\\a.xml"},
+        {"c:/shows/./A.XML", "c:\\shows\\a.xml"},
+        {"C:\\Shows\\sub\\..\\a.xml", "c:\\shows\\a.xml"},
+        {"C:\\\\Shows//a.xml\\", "c:\\shows\\a.xml"},
+        {"\\\\Server\\share\\a.xml", "\\\\server\\share\\a.xml"},
+        {"\\Shows\\..\\a.xml", "\\a.xml"},
+        {"..\\a.xml", "..\\a.xml"},
+        {"a\\..\\..\\b", "..\\b"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fx::uniformWindowsPath(c.path), c.uniform) << c.path;
+}
+
+// Paths that lead to one file name one identity; different files, and missing ones, differ.
+TEST(FileSystem, FileIdentityFollowsLinksAndSpellings) {
+    fx::test::TempDir dir;
+    const fs::path a = HomeFolder::put(dir.path() / "a.xml", "abc", 10);
+    const fs::path b = HomeFolder::put(dir.path() / "b.xml", "abc", 10);
+    fs::create_directories(dir.path() / "sub");
+    fs::create_symlink(a, dir.path() / "link.xml");
+    fs::create_hard_link(a, dir.path() / "hard.xml");
+    const std::string id = fx::fileIdentity(a.string());
+    for (const fs::path& same : {dir.path() / "." / "a.xml", dir.path() / "sub" / ".." / "a.xml",
+                                 dir.path() / "link.xml", dir.path() / "hard.xml"})
+        EXPECT_EQ(fx::fileIdentity(same.string()), id) << same;
+    EXPECT_NE(fx::fileIdentity(b.string()), id);
+    EXPECT_NE(fx::fileIdentity((dir.path() / "missing.xml").string()), fx::fileIdentity((dir.path() / "gone.xml").string()));
 }
 
 TEST(FileSystem, OnlyRegularFilesAreRead) {

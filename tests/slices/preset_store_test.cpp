@@ -237,15 +237,17 @@ TEST_F(PresetStoreTest, StopReturnsWithinItsBoundWhileAPassHangs) {
     const auto took = Clock::now() - before;
     EXPECT_GE(took, 2900ms);
     EXPECT_LT(took, 4500ms);
-    EXPECT_EQ(store.workerThreads(), 1) << "the hung worker is left to finish on its own";
+    EXPECT_EQ(store.workerThreads(), 0) << "the worker does not wait for a read";
+    EXPECT_EQ(store.readerThreads(), 1) << "the hung read is left to finish on its own";
 
-    // Restarted while the old worker still hangs: once it ends, only the new one remains.
+    // Restarted while the old read still hangs: once it ends, only the new worker remains.
     store.setPresetPath(view, "");
     store.start();
-    EXPECT_EQ(store.workerThreads(), 2);
+    EXPECT_EQ(store.workerThreads(), 1);
     ReadGate::get().release();
     const auto until = Clock::now() + kPassDeadline;
-    while (store.workerThreads() != 1 && Clock::now() < until) std::this_thread::sleep_for(1ms);
+    while (store.readerThreads() != 0 && Clock::now() < until) std::this_thread::sleep_for(1ms);
+    EXPECT_EQ(store.readerThreads(), 0);
     EXPECT_EQ(store.workerThreads(), 1);
 }
 
@@ -363,8 +365,10 @@ TEST(PresetStoreShutdown, KeepsAStoreThatAWorkerLeftRunningMayStillUse) {
     EXPECT_EQ(fx::PresetStore::existing(), &store);
     ReadGate::get().release();
     const auto until = Clock::now() + kPassDeadline;
-    while (store.workerThreads() != 0 && Clock::now() < until) std::this_thread::sleep_for(1ms);
+    while ((store.workerThreads() != 0 || store.readerThreads() != 0) && Clock::now() < until)
+        std::this_thread::sleep_for(1ms);
     EXPECT_EQ(store.workerThreads(), 0);
+    EXPECT_EQ(store.readerThreads(), 0);
     fx::PresetStore::shutdown();
     EXPECT_EQ(fx::PresetStore::existing(), &store) << "a store that had a detached worker is never freed";
     EXPECT_EQ(store.snapshot(view)->generation, 2) << "the released pass still published";

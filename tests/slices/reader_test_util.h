@@ -40,4 +40,13 @@ inline std::string setup(const std::string& screens, const std::string& before =
 // One screen holding `layers`.
 inline std::string oneScreen(const std::string& layers) { return setup(screen(layers)); }
 
+// A 1920 x 1080 composition with one 100 x 50 slice at x = `x`, named `name`: tests name it after
+// its file, so that a set tells where it came from.
+inline std::string namedSlicePreset(const std::string& name, int x) {
+    const std::string a = std::to_string(x), b = std::to_string(x + 100);
+    return "<ScreenSetup><CurrentCompositionTextureSize width=\"1920\" height=\"1080\"/><screens><Screen><layers>" +
+           layer("Slice", common(name) + rect({a.c_str(), "0", b.c_str(), "0", b.c_str(), "50", a.c_str(), "50"})) +
+           "</layers></Screen></screens></ScreenSetup>\n";
+}
+
 }  // namespace fx::test

@@ -45,7 +45,7 @@ PROBE_EXPORT int probePublishThenShutdown(const char* path) {
     return published && fx::PresetStore::existing() == nullptr ? 1 : 0;
 }
 
-// Starts a pass that hangs at its read, then shuts the store down (giving up on the worker after
+// Starts a read that hangs, then shuts the store down (giving up on the reader after
 // its 3 s). 1 when the pass was hanging and the store kept.
 PROBE_EXPORT int probeHangThenShutdown(const char* path) {
     fx::PresetStore& store = fx::PresetStore::instance();
@@ -58,10 +58,10 @@ PROBE_EXPORT int probeHangThenShutdown(const char* path) {
         if (!gChanged.wait_for(lock, kDeadline, [] { return gEntered; })) return 0;
     }
     fx::PresetStore::shutdown();
-    return fx::PresetStore::existing() == &store && store.workerThreads() == 1 ? 1 : 0;
+    return fx::PresetStore::existing() == &store && store.readerThreads() == 1 ? 1 : 0;
 }
 
-// Lets the hanging pass go on and waits until its worker has ended. 1 when it did.
+// Lets the hanging read go on and waits until every thread of the store has ended. 1 when they did.
 PROBE_EXPORT int probeReleaseAndWait() {
     {
         std::lock_guard<std::mutex> lock(gMutex);
@@ -71,6 +71,7 @@ PROBE_EXPORT int probeReleaseAndWait() {
     fx::PresetStore* store = fx::PresetStore::existing();
     if (!store) return 0;
     const auto until = Clock::now() + kDeadline;
-    while (store->workerThreads() != 0 && Clock::now() < until) std::this_thread::yield();
-    return store->workerThreads() == 0 ? 1 : 0;
+    while ((store->workerThreads() != 0 || store->readerThreads() != 0) && Clock::now() < until)
+        std::this_thread::yield();
+    return store->workerThreads() == 0 && store->readerThreads() == 0 ? 1 : 0;
 }
