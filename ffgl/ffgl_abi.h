@@ -100,7 +100,7 @@ inline constexpr uint32_t FF_GET_PARAM_GROUP = 50;
 inline constexpr uint32_t FF_GET_PARAM_DISPLAY_NAME = 51;
 
 // Capability codes of FF_GET_PLUGIN_CAPS (others answer FF_FALSE: the CPU frame formats 0 to 3 and
-// copy-or-in-place 15 of FFGL 1.x, unassigned and unknown codes).
+// copy-or-in-place 15 of FFGL 1.x, unassigned and unknown codes; the retired OpenGL code 4 too).
 inline constexpr uint32_t FF_CAP_PROCESS_OPENGL = 4;
 inline constexpr uint32_t FF_CAP_SET_TIME = 5;
 inline constexpr uint32_t FF_CAP_MINIMUM_INPUT_FRAMES = 10;

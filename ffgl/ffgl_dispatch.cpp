@@ -220,9 +220,10 @@ FFMixed dispatch(uint32_t code, FFMixed input, FFInstanceID id) {
         CFFGLPlugin* p = prototype();
         if (!p) return fail();
         switch (input.UIntValue) {
-        // Frames reach a plugin of this layer only through FF_PROCESS_OPENGL. The FFGL 2 SDK
-        // answers false here, as for a retired code; a host that asks learns what is true.
-        case FF_CAP_PROCESS_OPENGL: return mixedNumber(FF_TRUE);
+        // Frames reach a plugin of this layer only through FF_PROCESS_OPENGL, but FFGL 2 retired
+        // this code and every FFGL 2 plugin answers false to it: a host that still asks reads the
+        // answer as FFGL 2 plugins give it, so this one gives the same.
+        case FF_CAP_PROCESS_OPENGL: return mixedNumber(FF_FALSE);
         case FF_CAP_SET_TIME: return mixedNumber(p->timeSupported() ? FF_TRUE : FF_FALSE);
         case FF_CAP_MINIMUM_INPUT_FRAMES: return mixedNumber(p->minInputs());
         case FF_CAP_MAXIMUM_INPUT_FRAMES: return mixedNumber(p->maxInputs());

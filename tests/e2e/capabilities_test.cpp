@@ -99,7 +99,8 @@ TEST(Capabilities, EveryAnswerMatchesWhatThePluginDoes) {
         {1, "24-bit video frames", FF_FALSE, refusesCpuFrames},
         {2, "32-bit video frames", FF_FALSE, refusesCpuFrames},
         {3, "frames processed into a copy", FF_FALSE, refusesCpuFrames},
-        {FF_CAP_PROCESS_OPENGL, "OpenGL frames", FF_TRUE, drawsThroughOpenGl},
+        // Retired in FFGL 2, whose plugins all answer false; frames still arrive through OpenGL.
+        {FF_CAP_PROCESS_OPENGL, "OpenGL frames (retired)", FF_FALSE, drawsThroughOpenGl},
         {FF_CAP_SET_TIME, "follows the host time", FF_FALSE, ignoresHostTime},
         {FF_CAP_MINIMUM_INPUT_FRAMES, "minimum inputs", 1, needsOneInput},
         {FF_CAP_MAXIMUM_INPUT_FRAMES, "maximum inputs", 1, takesNoSecondInput},

@@ -137,7 +137,7 @@ TEST(Dispatcher, GlobalAnswersAreWholeUnions) {
         {FF_GET_PLUGIN_CAPS, FF_CAP_MINIMUM_INPUT_FRAMES, 1},
         {FF_GET_PLUGIN_CAPS, FF_CAP_MAXIMUM_INPUT_FRAMES, 1},
         {FF_GET_PLUGIN_CAPS, FF_CAP_TOP_LEFT_TEXTURE_ORIENTATION, FF_FALSE},
-        {FF_GET_PLUGIN_CAPS, FF_CAP_PROCESS_OPENGL, FF_TRUE},  // the only way frames arrive
+        {FF_GET_PLUGIN_CAPS, FF_CAP_PROCESS_OPENGL, FF_FALSE},  // retired in FFGL 2, answered as FFGL 2 plugins do
         {FF_GET_PLUGIN_CAPS, 3, FF_FALSE},    // CPU frames: none
         {FF_GET_PLUGIN_CAPS, 999, FF_FALSE},  // unknown caps answer false, not fail
         {FF_GET_PARAMETER_TYPE, kLabel, FF_TYPE_TEXT},
