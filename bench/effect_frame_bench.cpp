@@ -35,6 +35,7 @@
 #include "bench/alloc_count.h"
 #include "bench/bench_scenes.h"
 #include "bench/inprocess_host.h"
+#include "bench/ownership_probe.h"
 #include "effect/beadrun_params.h"
 #include "effect/border_styles.h"
 #include "geometry/pattern_fit.h"
@@ -45,9 +46,6 @@
 #include "shaders/border_fragment.h"
 #include "shaders/edge_library.glsl.h"
 
-#ifndef GL_FRAGMENT_SHADER_INVOCATIONS_ARB
-#define GL_FRAGMENT_SHADER_INVOCATIONS_ARB 0x82F4
-#endif
 
 namespace {
 
@@ -160,14 +158,7 @@ BENCHMARK(BM_SteadyFrameDriver)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // ---- fragments -------------------------------------------------------------------------------------
 
-const char* const kOwnedBody = R"GLSL(
-out vec4 oCol;
-void main() {
-    FxEdge e;
-    if (!fxEdge(e)) discard;
-    oCol = vec4(1.0);
-}
-)GLSL";
+using fx::bench::kOwnedProbeBody;
 
 const char* const kPlainVertex = R"GLSL(#version 410 core
 layout(location = 0) in vec2 iP;
@@ -214,7 +205,7 @@ void BM_Fragments(benchmark::State& state) {
     static fx::GlProgram owned, plain;
     if (owned.id == 0) {
         std::string log;
-        const std::string body = std::string(fx::kEdgeLibrary) + kOwnedBody;
+        const std::string body = std::string(fx::kEdgeLibrary) + kOwnedProbeBody;
         if (!fx::buildProgram(owned, body.c_str(), fx::kBandVertexGlsl, &log) ||
             !fx::buildProgram(plain, kPlainBody, kPlainVertex, &log)) {
             state.SkipWithError(("probe programs: " + log).c_str());
@@ -322,7 +313,7 @@ const std::vector<BodyVariant>& bodyVariants() {
           {"sd = glyph(id, vec2(x, y), hx, r, cell, fade);", "sd = length(vec2(x, y)) - r; fade = 1.0;"}},
          nullptr},
         {"no neighbour loop", {{"int count = min(cnt, 32);", "int count = 0;"}}, nullptr},
-        {"ownership only", {}, kOwnedBody},
+        {"ownership only", {}, kOwnedProbeBody},
         {"nothing", {}, kNothingBody},
         {"specialised (as drawn)", {}, nullptr},
     };

@@ -33,14 +33,12 @@
 
 #include "bench/bench_scenes.h"
 #include "bench/inprocess_host.h"
+#include "bench/ownership_probe.h"
 #include "effect/beadrun_params.h"
 #include "gl/gl_program.h"
 #include "shaders/band_vertex_glsl.h"
 #include "shaders/edge_library.glsl.h"
 
-#ifndef GL_FRAGMENT_SHADER_INVOCATIONS_ARB
-#define GL_FRAGMENT_SHADER_INVOCATIONS_ARB 0x82F4
-#endif
 
 namespace {
 
@@ -212,14 +210,7 @@ Measured referenceFrame(std::unique_ptr<fx::FxPlugin> plugin, bool passThrough) 
 
 // Samples the band draw writes where the ownership test answers true.
 uint64_t ownedPixels(InProcessHost& h) {
-    const std::string body = std::string(fx::kEdgeLibrary) + R"GLSL(
-out vec4 oCol;
-void main() {
-    FxEdge e;
-    if (!fxEdge(e)) discard;
-    oCol = vec4(1.0);
-}
-)GLSL";
+    const std::string body = std::string(fx::kEdgeLibrary) + fx::bench::kOwnedProbeBody;
     fx::GlProgram probe;
     if (!fx::buildProgram(probe, body.c_str(), fx::kBandVertexGlsl)) return 0;
     GLuint q = 0;

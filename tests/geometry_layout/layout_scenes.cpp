@@ -1,9 +1,12 @@
 #include "tests/geometry_layout/layout_scenes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "slices/advanced_output.h"
 #include "tests/support/slice_scenes.h"
+#include "tests/support/test_env.h"
 
 namespace fx::test {
 
@@ -115,6 +118,24 @@ void appendRaggedRing(SliceGeom& geom, int n, int32_t unit, float cx, float cy, 
         prims.push_back(p);
     }
     geom.built().assign(std::move(prims), geom.built().ringSideLengths(), geom.built().primitiveRing());
+}
+
+bool cellListAt(const SliceGeom& geom, int32_t unit, float px, float py, size_t* first, size_t* count) {
+    if (unit < 0 || unit >= kMaxGridUnits) return false;
+    const float* rec = &geom.layout().gridRecords()[size_t(unit) * kUnitGridFloats];
+    if (!(rec[2] > 0.0f)) return false;
+    const int32_t nx = int32_t(rec[3] + 0.5f), ny = int32_t(rec[4] + 0.5f);
+    const int32_t cx = int32_t(std::clamp(std::floor((px - rec[0]) * rec[2]), 0.0f, float(nx - 1)));
+    const int32_t cy = int32_t(std::clamp(std::floor((py - rec[1]) * rec[2]), 0.0f, float(ny - 1)));
+    const size_t ci = size_t(int32_t(rec[5] + 0.5f) + cy * nx + cx);
+    const std::vector<float>& cells = geom.layout().cellTable();
+    *first = size_t(cells[2 * ci] + 0.5f);
+    *count = size_t(cells[2 * ci + 1] + 0.5f);
+    return true;
+}
+
+bool parseFixture(const char* name, SliceSet& set) {
+    return parseAdvancedOutput(readFile(fixturesDir() / name), set);
 }
 
 }  // namespace fx::test

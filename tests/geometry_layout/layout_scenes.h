@@ -46,4 +46,13 @@ GeomRequest joined(int32_t w, int32_t h, float cornerRadius);
 // from `seed`.
 void appendRaggedRing(SliceGeom& geom, int n, int32_t unit, float cx, float cy, float radius, uint32_t seed);
 
+// The rivals the shader compares at render point (px, py) for a primitive of `unit` when the unit
+// has a cell grid: the list of the point's cell, as entries [first, first + count) of the layout's
+// list table. False when the unit has no grid (its primitives compare their neighbour lists).
+bool cellListAt(const SliceGeom& geom, int32_t unit, float px, float py, size_t* first, size_t* count);
+
+// The real host file `name` of the fixtures folder, parsed into set; false when it cannot be read
+// or parsed.
+bool parseFixture(const char* name, SliceSet& set);
+
 }  // namespace fx::test

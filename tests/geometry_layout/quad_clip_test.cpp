@@ -27,15 +27,8 @@ namespace {
 // Ties go to the primitive under test: the rule here claims at least what the shader's does.
 bool ownsOnCpu(const SliceGeom& g, const std::vector<CellPrim>& prims, int32_t me, float px, float py) {
     const float mine = primDistance(prims[size_t(me)], px, py);
-    const int32_t unit = g.built().primitives()[size_t(me)].unit;
-    const float* rec = (unit >= 0 && unit < kMaxGridUnits) ? &g.layout().gridRecords()[size_t(unit) * kUnitGridFloats] : nullptr;
-    if (rec && rec[2] > 0.0f) {
-        const int32_t nx = int32_t(rec[3] + 0.5f), ny = int32_t(rec[4] + 0.5f);
-        const int32_t cx = int32_t(std::clamp(std::floor((px - rec[0]) * rec[2]), 0.0f, float(nx - 1)));
-        const int32_t cy = int32_t(std::clamp(std::floor((py - rec[1]) * rec[2]), 0.0f, float(ny - 1)));
-        const size_t ci = size_t(int32_t(rec[5] + 0.5f) + cy * nx + cx);
-        const std::vector<float>& cells = g.layout().cellTable();
-        const size_t off = size_t(cells[2 * ci] + 0.5f), n = size_t(cells[2 * ci + 1] + 0.5f);
+    size_t off = 0, n = 0;
+    if (test::cellListAt(g, g.built().primitives()[size_t(me)].unit, px, py, &off, &n)) {
         bool listed = false;
         for (size_t k = off; k < off + n; ++k) {
             const int32_t j = int32_t(g.layout().listTable()[k] + 0.5f);
@@ -161,7 +154,7 @@ TEST(QuadClip, OwnedPointsLieInsideTheClippedQuadsOfARealFile) {
     FX_REQUIRE_FIXTURES();
     SliceSet set;
     const char* name = "arena7_17_tall4000x8800_led_slices.xml";
-    ASSERT_TRUE(parseAdvancedOutput(test::readFile(test::fixturesDir() / name), set)) << name;
+    ASSERT_TRUE(test::parseFixture(name, set)) << name;
     std::vector<Case> cases;
     for (int32_t merge : {kMergeOff, kMergeJoin}) {
         for (float radius : {0.0f, 12.0f}) {
