@@ -177,7 +177,9 @@ TEST_F(GlslangPrograms, EveryProgramThePluginBuildsPassesAsGlsl410Core) {
             effect->setValue(kRowAnimation, float(style % 8));
             effect->setValue(kRowGlow, style % 2 ? 1.5f : 0.0f);
             effect->setValue(kRowFrameOnly, float(style % 2));
-            effect->setValue(kRowSlices, float(style % 3));
+            // A grid or the full frame: with "Advanced Output" a fresh instance passes its input
+            // through until the preset store has tried its file, and that frame builds no program.
+            effect->setValue(kRowSlices, float(1 + style % 2));
             target.bind();
             EXPECT_EQ(effect->processOpenGL(&host), FF_SUCCESS);
         }
