@@ -16,17 +16,18 @@
 #include "geometry/edge_texels.h"
 #include "geometry/pattern_fit.h"
 #include "geometry/slice_geom.h"
+#include "geometry/unit_source.h"
 
 namespace {
 
 bool finite(fx::Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
-void checkBuild(const fx::SliceGeom& g) {
+void checkBuild(const fx::SliceGeom& g, const fx::GeomRequest& request) {
     const int32_t n = int32_t(g.built().primitives().size());
-    FX_FUZZ_CHECK(n <= fx::kMaxPrimitives);
+    FX_FUZZ_CHECK(n <= fx::sourceLimits(request).primitives);
     FX_FUZZ_CHECK(g.primitiveCount() == n);
     FX_FUZZ_CHECK(g.built().primitiveRing().size() == g.built().primitives().size());
-    FX_FUZZ_CHECK(!g.built().units().empty() && g.built().units().size() <= size_t(fx::kMaxUnits));
+    FX_FUZZ_CHECK(!g.built().units().empty() && g.built().units().size() <= size_t(fx::sourceLimits(request).units));
     for (const fx::UnitInfo& u : g.built().units()) FX_FUZZ_CHECK(finite(u.min) && finite(u.max));
     for (int32_t i = 0; i < n; ++i) {
         const fx::EdgePrim& p = g.built().primitives()[size_t(i)];
@@ -106,8 +107,10 @@ void checkLayout(const fx::SliceGeom& g) {
 void checkTexels(fx::SliceGeom& g, const fx::GeomRequest& request) {
     std::vector<float> texels;
     const int32_t rows = g.fillEdgeTexels(request, texels);
-    FX_FUZZ_CHECK(texels.size() == size_t(fx::kEdgeTexFloats));
-    FX_FUZZ_CHECK(rows >= 1 && rows <= fx::kEdgeTexHeight);
+    FX_FUZZ_CHECK(texels.size() == fx::edgeFloatsFor(g.primitiveCount()));
+    FX_FUZZ_CHECK(rows >= 1 && rows <= fx::kEdgeTexMaxHeight && size_t(rows) * fx::kEdgeTexWidth * 4 <= texels.size());
+    // Slices read from a file never need more than the texture as made.
+    if (request.mode != fx::kModeGrid) FX_FUZZ_CHECK(rows <= fx::kEdgeTexHeight);
     FX_FUZZ_CHECK(allFinite(texels.data(), texels.size()));
 }
 
@@ -122,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fx::SliceGeom geom;
     geom.build(request, in.ConsumeIntegralInRange<int>(0, 15) == 0 ? nullptr : &set);
-    checkBuild(geom);
+    checkBuild(geom, request);
     // The layout as the cache runs it: quantised reaches, grid workers pinned so that a run's
     // threads do not depend on the machine.
     geom.setGridThreads(in.ConsumeIntegralInRange<int32_t>(1, 3));
@@ -132,6 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A second build into the same object leaves nothing of the first behind.
     request.cornerRadius = 0.0f;
     geom.build(request, &set);
-    checkBuild(geom);
+    checkBuild(geom, request);
     return 0;
 }

@@ -52,8 +52,8 @@ constexpr float kFar = 1e30f;
 constexpr float kHalfDiagonal = 0.70710677f;
 // Added to the search reach so that rounding of the cell centre never loses a primitive, px.
 constexpr float kReachMargin = 0.05f;
-// Box trees over at most 8192 primitives with leaves of 4 are at most ~13 levels deep; the stack
-// of pending nodes never holds more than one sibling per level plus the current node.
+// Box trees over at most kMaxPrimitives (49152) primitives with leaves of 4 are at most ~14 levels
+// deep; the stack of pending nodes never holds more than one sibling per level plus the current node.
 constexpr int32_t kStackDepth = 64;
 
 // primDistance, in a form the cell loops inline: they call it for every candidate.

@@ -14,7 +14,7 @@
 namespace fx {
 
 // Limits of the grids of one layout.
-inline constexpr int32_t kMaxGridUnits = 1024;         // unit index 0 .. 1023
+inline constexpr int32_t kMaxGridUnits = kMaxUnits;    // every unit index may have a grid
 inline constexpr int64_t kMaxGridCells = 1048576;      // all grids of one layout together
 // Float texels hold integers exactly only below 2^24; a longer list table would name wrong
 // primitives (and would outgrow the list texture's 8192 rows).

@@ -12,9 +12,34 @@
 namespace fx {
 
 // Cuts, never refusals: later outlines, units and contours beyond these are left out.
-constexpr int32_t kMaxOutlines = 1024;
-constexpr int32_t kMaxUnits = 1024;
-constexpr int32_t kMaxPrimitives = 8192;
+//
+// Slices read from a file (and the full frame) keep the limits below. A grid reaches every cell
+// its parameters offer: kMaxGridSide columns by kMaxGridSide rows, each cell one rectangle of at most
+// kGridCellPrimitives primitives (four sides and the two halves of each of its four rounded corners).
+constexpr int32_t kMaxSliceOutlines = 1024;
+constexpr int32_t kMaxSliceUnits = 1024;
+constexpr int32_t kMaxSlicePrimitives = 8192;
+constexpr int32_t kMaxGridSide = 64;  // "Grid Columns" and "Grid Rows" at their top
+constexpr int32_t kGridCellPrimitives = 12;
+constexpr int32_t kMaxGridOutlines = kMaxGridSide * kMaxGridSide;
+constexpr int32_t kMaxGridPrimitives = kMaxGridOutlines * kGridCellPrimitives;
+
+// What every stage after the unit source holds: the larger of the two sets of limits.
+constexpr int32_t kMaxOutlines = kMaxGridOutlines;
+constexpr int32_t kMaxUnits = kMaxGridOutlines;
+constexpr int32_t kMaxPrimitives = kMaxGridPrimitives;
+static_assert(kMaxSliceOutlines <= kMaxOutlines && kMaxSliceUnits <= kMaxUnits &&
+                  kMaxSlicePrimitives <= kMaxPrimitives,
+              "slices read from a file fit in what a grid may use");
+
+// The limits of one unit source.
+struct SourceLimits {
+    int32_t outlines;
+    int32_t units;
+    int32_t primitives;
+};
+constexpr SourceLimits kSliceLimits{kMaxSliceOutlines, kMaxSliceUnits, kMaxSlicePrimitives};
+constexpr SourceLimits kGridLimits{kMaxGridOutlines, kMaxGridOutlines, kMaxGridPrimitives};
 
 // Joint bits of EdgePrim::flags. Convex: cross(chord before, chord after) >= -1e-4, straight
 // continuations included. Smooth: an arc on either side of the joint (an arc has both bits).

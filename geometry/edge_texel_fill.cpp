@@ -16,8 +16,8 @@ int32_t EdgeTexelFill::fill(const GeomRequest& request, const GeomBuild& build, 
     const std::vector<std::vector<float>>& ringSideLengths = build.ringSideLengths();
     const std::vector<int32_t>& neighbours = layout.neighbours();
     const std::vector<int32_t>& neighbourCount = layout.neighbourCount();
-    texels.assign(size_t(kEdgeTexFloats), 0.0f);
     const int32_t n = std::min<int32_t>(int32_t(primitives.size()), kMaxPrimitives);
+    texels.assign(edgeFloatsFor(n), 0.0f);
 
     std::vector<float>& len = len_;
     std::vector<int32_t>& side = side_;

@@ -4,7 +4,8 @@
 // texture of width W lies at column i % W, row i / W; rows fill completely, bottom row first, so a
 // texture is a flat array of texels in row order.
 //
-// Edge texture (uEdgeTex), 256 x 512 RGBA32F, primitive k at texels 16k .. 16k + 15:
+// Edge texture (uEdgeTex), 256 x 512 RGBA32F (taller, in steps of 512 rows, for a grid of more than
+// 8192 primitives), primitive k at texels 16k .. 16k + 15:
 //   texel   x               y          z                      w
 //   0       a.x             a.y        b.x                    b.y
 //   1       s0              len        count at start         count
@@ -15,13 +16,14 @@
 //   6, 7    0               0          0                      0
 //   8 + j   neighbour 4j    4j + 1     4j + 2                 4j + 3     (-1 at and beyond n)
 //
-// Grid texture (uGridTex), 256 x 8 RGBA32F, unit u at texels 2u, 2u + 1 (UnitGrid):
+// Grid texture (uGridTex), 256 x 32 RGBA32F, unit u at texels 2u, 2u + 1 (UnitGrid):
 //   2u      origin x        origin y   1 / cell size          columns
 //   2u + 1  rows            first cell 0                      0
 //   A unit without a grid has both texels 0; z > 0 marks a complex unit.
 //
 // Cell texture (uCellTex), 2048 x max(1, ceil(cells / 2048)) RG32F, cell c: first list entry, count.
 // List texture (uListTex), 2048 x max(1, ceil(entries / 2048)) R32F, entry j: primitive index.
+#include <cstddef>
 #include <cstdint>
 
 #include "geometry/cell_grid.h"
@@ -35,12 +37,17 @@ inline constexpr int32_t kEdgeTexelsPerPrim = 16;
 inline constexpr int32_t kEdgeFloatsPerPrim = kEdgeTexelsPerPrim * 4;
 inline constexpr int32_t kEdgeNeighbourTexel = 8;  // first of the 8 neighbour texels
 inline constexpr int32_t kEdgeTexFloats = kEdgeTexWidth * kEdgeTexHeight * 4;
-static_assert(kEdgeTexWidth * kEdgeTexHeight / kEdgeTexelsPerPrim == kMaxPrimitives,
-              "the edge texture holds exactly the primitive limit");
+// The tallest edge texture: a grid at its primitive limit. GL 4.1 guarantees 16384 rows.
+inline constexpr int32_t kEdgeTexMaxHeight = kMaxPrimitives * kEdgeTexelsPerPrim / kEdgeTexWidth;
+static_assert(kEdgeTexWidth * kEdgeTexHeight / kEdgeTexelsPerPrim == kMaxSlicePrimitives,
+              "the edge texture as made holds exactly the slices' primitive limit");
+static_assert(kEdgeTexMaxHeight * kEdgeTexWidth == kMaxPrimitives * kEdgeTexelsPerPrim &&
+                  kEdgeTexMaxHeight % kEdgeTexHeight == 0 && kEdgeTexMaxHeight <= 16384,
+              "the tallest edge texture holds exactly the primitive limit, in whole steps");
 static_assert((kEdgeTexelsPerPrim - kEdgeNeighbourTexel) * 4 == 32, "8 texels of 4 neighbours");
 
 inline constexpr int32_t kGridTexWidth = 256;
-inline constexpr int32_t kGridTexHeight = 8;
+inline constexpr int32_t kGridTexHeight = 32;
 inline constexpr int32_t kGridRecordFloats = kMaxGridUnits * kUnitGridFloats;
 static_assert(kGridTexWidth * kGridTexHeight * 4 == kGridRecordFloats, "two texels per unit");
 
@@ -62,6 +69,13 @@ static_assert(sizeof(UnitGrid) == kUnitGridFloats * sizeof(float), "UnitGrid is 
 inline int32_t edgeRowsFor(int32_t count) {
     if (count <= 0 || 16 * count + 256 <= 512) return 1;
     return (16 * count + 255) >> 8;
+}
+
+// Floats of edge texel data for `count` primitives: at least the texture as made, so that slices
+// read from a file always fill the same buffer.
+inline size_t edgeFloatsFor(int32_t count) {
+    const int32_t rows = edgeRowsFor(count);
+    return size_t(rows > kEdgeTexHeight ? rows : kEdgeTexHeight) * kEdgeTexWidth * 4;
 }
 
 // Rows of a 2048-wide texture for n texels, at least 1.

@@ -9,15 +9,28 @@
 
 namespace fx {
 
-void GeomGpu::uploadEdges(int32_t rows) {
-    if (edgeTex_.id == 0) return;
+bool GeomGpu::uploadEdges(int32_t rows) {
+    if (edgeTex_.id == 0) return false;
+    if (rows > edgeTex_.height && rows <= kEdgeTexMaxHeight) {
+        // Only a grid outgrows the texture as made. It grows in whole steps, so that a grid
+        // turned up a cell at a time remakes it a few times at most, and never shrinks: a look
+        // that went back to fewer cells may come again.
+        const int32_t height = (rows + kEdgeTexHeight - 1) / kEdgeTexHeight * kEdgeTexHeight;
+        GlTexture taller;
+        if (!taller.create(kEdgeTexWidth, height, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE, nullptr, GL_RGBA,
+                           GL_FLOAT))
+            return false;  // the old texture stays, and so does the update's chance to retry
+        edgeTex_ = std::move(taller);
+    }
     // Only the rows holding primitives go up; no shader index reaches the rows beyond them.
-    const int32_t upload = std::min(rows, std::min(edgeTex_.height, kEdgeTexHeight));
+    const int32_t upload = std::min(rows, edgeTex_.height);
+    if (size_t(upload) * kEdgeTexWidth * 4 > edgeTexels_.size()) return false;
     gl.bindTexture(GL_TEXTURE_2D, edgeTex_.id);
     gl.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
     gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kEdgeTexWidth, upload, GL_RGBA, GL_FLOAT, edgeTexels_.data());
     gl.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.bindTexture(GL_TEXTURE_2D, 0);
+    return rows <= edgeTex_.height;
 }
 
 bool GeomGpu::uploadGrid(const BandLayout& layout) {

@@ -42,6 +42,7 @@ void GeomBuild::run(const GeomRequest& request, const SliceSet* snapshot) {
     primitiveCount_ = 0;
 
     std::vector<OutlineUnit> shapes = formUnits(request, makeOutlines(request, snapshot));
+    const int32_t maxPrimitives = sourceLimits(request).primitives;
 
     std::vector<OutlinePiece> pieces;
     for (size_t u = 0; u < shapes.size(); ++u) {
@@ -54,7 +55,7 @@ void GeomBuild::run(const GeomRequest& request, const SliceSet* snapshot) {
             roundCorners(contour, request.cornerRadius, pieces);
             const int32_t n = int32_t(pieces.size());
             const int32_t t = int32_t(primitives_.size());
-            if (n <= 2 || t + n > kMaxPrimitives) continue;
+            if (n <= 2 || t + n > maxPrimitives) continue;
 
             const int32_t ring = int32_t(ringSideLengths_.size());
             int32_t sides = 0;

@@ -21,11 +21,14 @@ public:
     void release();
     bool ready() const { return edgeTex_.valid(); }
 
-    // The whole edge texture's data, kept between writes: a moving "Spacing" rewrites 2 MiB on
-    // every frame, and a fresh buffer would be allocated and its pages faulted in each time.
+    // The edge texture's data (at least the 512 rows it is made with), kept between writes: a
+    // moving "Spacing" rewrites 2 MiB on every frame, and a fresh buffer would be allocated and its
+    // pages faulted in each time.
     std::vector<float>& edgeTexelBuffer() { return edgeTexels_; }
     // Uploads the first `rows` rows of edgeTexelBuffer(); no shader index reaches the rows beyond.
-    void uploadEdges(int32_t rows);
+    // Makes the edge texture taller first when a grid needs more rows; false when that failed or
+    // the buffer is shorter than `rows` (nothing or only the rows that fit went up).
+    bool uploadEdges(int32_t rows);
     // Remakes the three grid textures from the layout; false when GL could not make one of them.
     bool uploadGrid(const BandLayout& layout);
     void uploadBands(const BandLayout& layout);
@@ -36,8 +39,8 @@ public:
     void drawBands(GlProgram& program, int32_t edgeUnit, int32_t count, const int32_t (&viewport)[4],
                    int32_t renderW, int32_t renderH);
 
-    const GlTexture& edgeTex() const { return edgeTex_; }  // uEdgeTex, 256 x 512 RGBA32F
-    const GlTexture& gridTex() const { return gridTex_; }  // uGridTex, 256 x 8 RGBA32F
+    const GlTexture& edgeTex() const { return edgeTex_; }  // uEdgeTex, 256 x 512 (or taller) RGBA32F
+    const GlTexture& gridTex() const { return gridTex_; }  // uGridTex, 256 x 32 RGBA32F
     const GlTexture& cellTex() const { return cellTex_; }  // uCellTex, 2048 wide RG32F
     const GlTexture& listTex() const { return listTex_; }  // uListTex, 2048 wide R32F
     const GlInstanceBuffer& bandBuffer() const { return bandBuffer_; }  // band vertex array and instances

@@ -8,6 +8,7 @@
 #include <clipper.hpp>
 
 #include "geometry/edge_prim.h"
+#include "geometry/unit_source.h"
 
 namespace fx {
 namespace {
@@ -71,7 +72,7 @@ void joinTree(const ClipperLib::Paths& ccw, ClipperLib::PolyTree& tree) {
 
 }  // namespace
 
-std::vector<OutlineUnit> joinOutlines(const std::vector<Outline>& outlines) {
+std::vector<OutlineUnit> joinOutlines(const std::vector<Outline>& outlines, int32_t maxUnits) {
     ClipperLib::Paths ccw;
     ccw.reserve(outlines.size());
     for (const Outline& o : outlines) {
@@ -83,7 +84,7 @@ std::vector<OutlineUnit> joinOutlines(const std::vector<Outline>& outlines) {
 
     std::vector<OutlineUnit> units;
     std::vector<const ClipperLib::PolyNode*> stack(tree.Childs.begin(), tree.Childs.end());
-    while (!stack.empty() && int32_t(units.size()) < kMaxUnits) {
+    while (!stack.empty() && int32_t(units.size()) < maxUnits) {
         const ClipperLib::PolyNode* node = stack.back();
         stack.pop_back();
         OutlineUnit u;
@@ -104,13 +105,14 @@ std::vector<OutlineUnit> joinOutlines(const std::vector<Outline>& outlines) {
 
 std::vector<OutlineUnit> formUnits(const GeomRequest& request, std::vector<Outline> outlines) {
     std::vector<OutlineUnit> units;
+    const int32_t maxUnits = sourceLimits(request).units;
     if (request.merge == kMergeJoin && outlines.size() >= 2) {
-        units = joinOutlines(outlines);
+        units = joinOutlines(outlines, maxUnits);
     } else {
         units.reserve(outlines.size());
         for (Outline& o : outlines) units.push_back({{std::move(o)}});
     }
-    if (units.size() > size_t(kMaxUnits)) units.resize(size_t(kMaxUnits));
+    if (units.size() > size_t(maxUnits)) units.resize(size_t(maxUnits));
     return units;
 }
 

@@ -88,7 +88,7 @@ void SliceGeom::releaseGL() {
 void SliceGeom::writeEdges(const GeomRequest& request) {
     if (!gpu_) return;
     const int32_t rows = fillEdgeTexels(request, gpu_->edgeTexelBuffer());
-    gpu_->uploadEdges(rows);
+    if (!gpu_->uploadEdges(rows)) throw std::runtime_error("the edge texture could not be made");
 }
 
 bool SliceGeom::uploadGrid() { return gpu_ && gpu_->uploadGrid(layout_); }

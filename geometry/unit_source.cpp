@@ -8,7 +8,6 @@
 namespace fx {
 namespace {
 
-constexpr int32_t kMaxGridCells = 64;  // per row and per column
 // A gap that leaves cells narrower than this is dropped, px: such cells could not carry a border.
 constexpr float kMinGridCell = 2.0f;
 // Slice outlines with less area than this are degenerate (lines, points), px².
@@ -82,8 +81,8 @@ Outline fullFrameOutline(int32_t viewW, int32_t viewH) {
 }
 
 std::vector<Outline> gridOutlines(const GeomRequest& request) {
-    const int32_t cols = std::clamp(request.gridCols, 1, kMaxGridCells);
-    const int32_t rows = std::clamp(request.gridRows, 1, kMaxGridCells);
+    const int32_t cols = std::clamp(request.gridCols, 1, kMaxGridSide);
+    const int32_t rows = std::clamp(request.gridRows, 1, kMaxGridSide);
     const float viewW = float(request.viewW), viewH = float(request.viewH);
     float g = request.gridGap > 0.0f ? request.gridGap : 0.0f;  // NaN compares false: no gap
     float cw = (viewW - float(cols + 1) * g) / float(cols);
@@ -99,10 +98,10 @@ std::vector<Outline> gridOutlines(const GeomRequest& request) {
         ch = viewH / float(rows);
     }
     std::vector<Outline> cells;
-    cells.reserve(size_t(std::min(cols * rows, kMaxOutlines)));
+    static_assert(kMaxGridSide * kMaxGridSide <= kMaxGridOutlines, "a grid keeps every cell");
+    cells.reserve(size_t(cols * rows));
     for (int32_t j = 0; j < rows; ++j) {
         for (int32_t k = 0; k < cols; ++k) {
-            if (int32_t(cells.size()) >= kMaxOutlines) return cells;
             const float x = g + float(k) * (g + cw);
             const float y = viewH - g - float(j) * (g + ch);
             cells.push_back({{x, y}, {x + cw, y}, {x + cw, y - ch}, {x, y - ch}});
@@ -117,7 +116,7 @@ std::vector<Outline> makeOutlines(const GeomRequest& request, const SliceSet* sn
     if (request.mode == kModeAdvancedOutput && snapshot && !snapshot->slices.empty()) {
         const CompToRender m = compToRender(*snapshot, request.viewW, request.viewH);
         for (int32_t index : selectSlices(request, *snapshot)) {
-            if (int32_t(outlines.size()) >= kMaxOutlines) break;
+            if (int32_t(outlines.size()) >= kMaxSliceOutlines) break;
             const std::vector<float>& f = snapshot->slices[size_t(index)].points;
             Outline o;
             o.reserve(f.size() / 2);

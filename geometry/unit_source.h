@@ -1,16 +1,23 @@
 #pragma once
 // The three unit sources: the host's Advanced Output slices, a regular grid, the full frame. Each
-// gives outlines in render px (origin bottom-left, y up), at most kMaxOutlines of them.
+// gives outlines in render px (origin bottom-left, y up), at most sourceLimits(request).outlines of
+// them.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "geometry/edge_prim.h"
 #include "geometry/geom_request.h"
 #include "geometry/outline.h"
 #include "slices/slice_set.h"
 
 namespace fx {
+
+// The limits of the source request.mode chooses: a grid's or the slices'.
+inline SourceLimits sourceLimits(const GeomRequest& request) {
+    return request.mode == kModeGrid ? kGridLimits : kSliceLimits;
+}
 
 // Lower-cased, trimmed words of a name filter text; empty means no name filtering.
 std::vector<std::string> filterWords(std::string_view text);

@@ -91,7 +91,7 @@ TEST(Join, GapsBelowOnePixelAreBridged) {
     } cases[] = {{0.0f, 1}, {0.8f, 1}, {1.2f, 2}};
     for (const Case& c : cases) {
         const std::vector<Outline> in = {rect(0, 0, 100, 50), rect(100 + c.gap, 0, 200 + c.gap, 50)};
-        const std::vector<OutlineUnit> units = joinOutlines(in);
+        const std::vector<OutlineUnit> units = joinOutlines(in, kMaxSliceUnits);
         ASSERT_EQ(units.size(), c.units) << "gap " << c.gap;
         if (c.units == 1) {
             // Grown by 0.5 they overlap; shrunk back, the joined outline lies on the outer edges.

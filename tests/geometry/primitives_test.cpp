@@ -163,23 +163,23 @@ TEST(Primitives, MixedJointsAroundAnLShape) {
     EXPECT_NEAR(g.built().primitives()[2].reachInside, 50, 1e-3);
 }
 
-TEST(Primitives, GridOf1024CellsSpendsTheBudgetAfter682) {
+TEST(Primitives, GridOf64By64RoundedCellsKeepsEveryCell) {
     GeomRequest r = request(kModeGrid, 1024, 1024);
-    r.gridCols = 32;
-    r.gridRows = 32;
-    r.cornerRadius = 5;  // below half of the 32 px cell: every cell gives 12 primitives
+    r.gridCols = 64;
+    r.gridRows = 64;
+    r.cornerRadius = 5;  // below half of the 16 px cell: every cell gives 12 primitives
     GeomFixture f(r);
     const SliceGeom& g = f.geom;
-    EXPECT_EQ(g.primitiveCount(), 682 * 12);  // 8184; one more cell would need 8196
-    EXPECT_EQ(g.built().ringSideLengths().size(), 682u);
-    ASSERT_EQ(g.built().units().size(), 1024u);
-    EXPECT_GT(g.built().units()[681].max.x, 0.0f);
-    for (size_t u = 682; u < 1024; ++u) {
-        EXPECT_EQ(g.built().units()[u].min, (Vec2{0, 0}));
-        EXPECT_EQ(g.built().units()[u].max, (Vec2{0, 0}));
-    }
-    EXPECT_EQ(g.built().primitives().back().unit, 681);
-    EXPECT_EQ(g.built().primitives().back().ringFirst, 681 * 12);
+    EXPECT_EQ(g.primitiveCount(), 4096 * 12);
+    EXPECT_EQ(g.primitiveCount(), kMaxGridPrimitives);
+    EXPECT_EQ(g.built().ringSideLengths().size(), 4096u);
+    ASSERT_EQ(g.built().units().size(), 4096u);
+    // The last cell, column 63 of the bottom row; its bounds are widened by the half arcs' bulge,
+    // 5 (1 - cos 22.5°) = 0.3806 px.
+    expectNear(g.built().units().back().min, {1008 - 0.3806f, -0.3806f});
+    expectNear(g.built().units().back().max, {1024 + 0.3806f, 16 + 0.3806f});
+    EXPECT_EQ(g.built().primitives().back().unit, 4095);
+    EXPECT_EQ(g.built().primitives().back().ringFirst, 4095 * 12);
 }
 
 TEST(Primitives, DroppedContourKeepsItsUnitAndLaterSmallerOnesFit) {

@@ -204,7 +204,7 @@ TEST(GridUnit, DeclinesWithoutChangingAnything) {
         prims[0].unit = unit;
         geom.built().assign(std::move(prims), geom.built().ringSideLengths(), geom.built().primitiveRing());
     };
-    firstUnit(1024);
+    firstUnit(kMaxGridUnits);
     EXPECT_FALSE(geom.gridUnit(0, 1, boxes)) << "a unit without grid record";
     firstUnit(-1);
     EXPECT_FALSE(geom.gridUnit(0, 1, boxes)) << "a negative unit";

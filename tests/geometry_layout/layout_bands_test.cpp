@@ -101,8 +101,9 @@ TEST(LayoutNeighbours, ThirtyTwoCandidatesAreListedThirtyThreeMakeAComplexUnit) 
     } cases[] = {
         {32, 0, false, 32},
         {33, 0, true, 0},
-        // Complex, but unit 1024 has no grid record: gridUnit declines, the 32 nearest stay.
-        {33, 1024, false, 32},
+        // Complex, but a unit beyond the last one that can have a grid record: gridUnit declines,
+        // the 32 nearest stay.
+        {33, kMaxGridUnits, false, 32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.teeth);
@@ -197,7 +198,7 @@ TEST(LayoutNeighbours, ListsEqualAWholeUnitSearch) {
             len = 1600;
             t = 0.5f + rnd() * 0.1f;
         }
-        EdgePrim p = segment(a, a + Vec2{std::cos(t), std::sin(t)} * len, 1024);
+        EdgePrim p = segment(a, a + Vec2{std::cos(t), std::sin(t)} * len, kMaxGridUnits);
         p.reachInside = rnd() * 30;
         p.mitreStart = rnd() * 4 - 2;
         p.mitreEnd = rnd() * 4 - 2;

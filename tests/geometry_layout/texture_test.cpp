@@ -116,6 +116,35 @@ TEST_F(TextureTest, EightThousandOneHundredNinetyTwoPrimitivesFillAllRows) {
     EXPECT_FLOAT_EQ(edgeTexel(t, 8191, 2)[1], 8184.0f) << "next: its ring's first";
 }
 
+TEST_F(TextureTest, AGridBeyondTheSlicesLimitGrowsTheEdgeTextureInSteps) {
+    geom.initGL();
+    GeomRequest req = test::requestFor(1024, 1024);
+    req.mode = kModeGrid;
+    req.cornerRadius = 5;  // 12 primitives a cell
+    struct Case {
+        int side;      // columns and rows
+        int height;    // edge texture rows afterwards
+    } cases[] = {
+        {26, 512},   // 676 cells, 8112 primitives: the texture as made
+        {40, 1536},  // 19200 primitives, 1200 rows: two steps up
+        {64, 3072},  // 49152 primitives: the tallest
+        {8, 3072},   // fewer cells again: the texture stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        req.gridCols = req.gridRows = c.side;
+        geom.build(req, nullptr);
+        const int32_t n = geom.primitiveCount();
+        ASSERT_EQ(n, c.side * c.side * 12);
+        layoutAndWrite(req);
+        EXPECT_EQ(geom.gpu()->edgeTex().height, c.height);
+        const std::vector<float> t = readTexture(geom.gpu()->edgeTex(), GL_RGBA, 4);
+        const EdgePrim& last = geom.built().primitives().back();
+        expectTexel(edgeTexel(t, n - 1, 0), last.a.x, last.a.y, last.b.x, last.b.y, "last primitive, texel 0");
+        EXPECT_FLOAT_EQ(edgeTexel(t, n - 1, 2)[1], float(last.next)) << "next";
+    }
+}
+
 TEST_F(TextureTest, EdgeTexelsOfARectangleSide) {
     geom.initGL();
     // 100 x 20 rectangle at render (20, 30)..(120, 50): the bottom side is primitive 0; with
@@ -154,7 +183,7 @@ TEST_F(TextureTest, GridRecordsCellsAndListsAndTheShrinkBackToOneRow) {
 
     ASSERT_NE(geom.gpu()->gridTex().id, 0u);
     EXPECT_EQ(geom.gpu()->gridTex().width, 256);
-    EXPECT_EQ(geom.gpu()->gridTex().height, 8);
+    EXPECT_EQ(geom.gpu()->gridTex().height, 32);
     const std::vector<float> grid = readTexture(geom.gpu()->gridTex(), GL_RGBA, 4);
     for (size_t i = 0; i < grid.size(); ++i) {
         if (i / 4 == 10 || i / 4 == 11) continue;
