@@ -757,20 +757,25 @@ bool buildCellGrid(CellGridScratch& scratch, const QuadBox* quads, int32_t first
         bands[size_t(t)].row0 = int32_t(int64_t(shape.rows) * t / T);
         bands[size_t(t)].row1 = int32_t(int64_t(shape.rows) * (t + 1) / T);
     }
-    {
-        std::vector<std::thread> workers;
-        workers.reserve(size_t(T));
-        for (int32_t t = 1; t < T; ++t) {
-            try {
-                workers.emplace_back(runBandCaught, std::cref(job), std::ref(bands[size_t(t)]));
-            } catch (...) {
-                // No thread to be had: the band is done here instead, with the same result.
-                runBandCaught(job, bands[size_t(t)]);
-            }
+    if (T > 1 && !scratch.workers) {
+        try {
+            scratch.workers = std::make_unique<WorkerPool>();
+        } catch (...) {
+            // No memory for the pool: every band is done here, with the same result.
         }
-        // Nothing below can throw, so every worker is joined before the bands go away.
-        runBandCaught(job, bands[0]);
-        for (std::thread& w : workers) w.join();
+    }
+    struct BandRun {
+        const GridJob* job;
+        std::vector<GridBand>* bands;
+    } bandRun{&job, &bands};
+    const WorkerPool::Task runOne = [](void* context, int32_t t) {
+        const BandRun& r = *static_cast<const BandRun*>(context);
+        runBandCaught(*r.job, (*r.bands)[size_t(t)]);
+    };
+    if (scratch.workers) {
+        scratch.workers->run(T, runOne, &bandRun);
+    } else {
+        for (int32_t t = 0; t < T; ++t) runOne(&bandRun, t);
     }
     for (int32_t t = 0; t < T; ++t)
         if (bands[size_t(t)].failed) return false;

@@ -6,10 +6,12 @@
 // Coordinates are render px (origin bottom-left, y up). Indices in the cell and list tables are
 // stored as floats because they go to float textures as they are (exact below 2^24).
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "geometry/edge_prim.h"
 #include "geometry/quad_box.h"
+#include "geometry/worker_pool.h"
 
 namespace fx {
 
@@ -145,6 +147,8 @@ struct CellGridScratch {
     // (cell_grid.cpp): its directions, its half cell width and its start point.
     std::vector<float> frames;
     std::vector<GridBand> bands;
+    // The threads that build the bands of large grids, kept parked from one layout to the next.
+    std::unique_ptr<WorkerPool> workers;
     CellGridResult result;
     int32_t treesBuilt = 0;  // trees built (not found kept) so far: tests see the reuse
 };

@@ -50,6 +50,11 @@ r --preset "$presets/four-screen-stage.xml" --size "$(size 240 135)" "${still[@]
   --cell "Slices=Grid" --cell "Slices=Grid; Grid Gap=12" \
   --out "$out/slices.png"
 
+# The largest grid, 64 x 64 cells, each with its own border down to the last row and column.
+r --size "$(size 960 540)" --set "Speed=0" --set "Color Speed=0" --set "Slices=Grid" --set "Grid Columns=64" \
+  --set "Grid Rows=64" --set "Border=Solid Line" --set "Size=1" --set "Inset=1" --set "Glow=0" \
+  --set "Colour=Mono White" --set "Source Mix=0.35" --out "$out/grid-64.png"
+
 # Fit: how the pattern meets at the corners of odd-sized grid cells.
 r --sheet Fit --size "$(size 240 135)" "${still[@]}" --set "Slices=Grid" --set "Grid Columns=2" \
   --set "Grid Rows=1" --set "Grid Gap=14" --set "Border=Long Dash" --set "Spacing=26" --set "Size=6" \

@@ -7,7 +7,7 @@
 #           reader threads and slow reads included), value setters, text and display answers on
 #           other threads, instances de-instantiated and the library de-initialised while host
 #           threads call them, cell grid workers, frames with a host setting values from other
-#           threads, the fault tests ($TSAN_BUILD_DIR, default build-tsan)
+#           threads, the parked grid workers, the fault tests ($TSAN_BUILD_DIR, default build-tsan)
 # Any report fails the test that made it, and so the run. Further arguments go to ctest.
 # Suppressions (scripts/lsan.supp, scripts/tsan.supp) name third-party libraries only.
 set -euo pipefail
@@ -50,7 +50,7 @@ case "$mode" in
     # The cases that read 48 MiB files run no threads of interest and take minutes under TSan's
     # instrumented copies; the ASan run covers them.
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j "${JOBS:-2}" \
-      -R '^(PresetStore|StoreUnload|ValueExchange|InstanceLifetime|GridUnit|GridShape|Fault)' \
+      -R '^(PresetStore|StoreUnload|ValueExchange|InstanceLifetime|GridUnit|GridShape|WorkerPool|Fault)' \
       -E '^FaultPresetFiles\.(ABrokenFileKeepsTheLastGoodSlices|AFileOfExactly48MiBIsStillRead)$' "$@"
     ;;
   *)
