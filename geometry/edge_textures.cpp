@@ -33,38 +33,68 @@ bool GeomGpu::uploadEdges(int32_t rows) {
     return rows <= edgeTex_.height;
 }
 
+namespace {
+
+// Puts `table` (channels floats a texel) into a `width`-wide texture. A texture that already holds
+// enough rows, and not more than twice what is needed, is kept and only the table's rows are
+// written: while a reach moves, the tables change size a little on every layout, and remaking
+// megabytes of texture each time costs an allocation and a full upload. Texels beyond the table
+// keep what an earlier layout left; no index the shader is given reaches them. Otherwise the
+// texture is made anew with an eighth more rows than needed, zeros beyond the table. False when
+// GL could not make it.
+bool putTable(GlTexture& tex, int32_t width, int32_t internalFormat, uint32_t format, int32_t channels,
+              const std::vector<float>& table, std::vector<float>& staging) {
+    const int64_t texels = int64_t(table.size()) / channels;
+    const int32_t rows = rows2048(texels);
+    static_assert(kCellTexWidth == 2048 && kListTexWidth == 2048, "rows2048 counts the rows");
+    if (tex.valid() && tex.width == width && tex.internalFormat == internalFormat && tex.height >= rows &&
+        tex.height <= 2 * rows) {
+        const int32_t full = int32_t(texels / width);
+        const int32_t rest = int32_t(texels % width);
+        gl.bindTexture(GL_TEXTURE_2D, tex.id);
+        gl.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        if (full > 0) gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, full, format, GL_FLOAT, table.data());
+        if (rest > 0)
+            gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, full, rest, 1, format, GL_FLOAT,
+                             table.data() + size_t(full) * size_t(width) * size_t(channels));
+        gl.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl.bindTexture(GL_TEXTURE_2D, 0);
+        return true;
+    }
+    const int32_t height = rows + rows / 8;
+    // One kept buffer for the staging, so that a layout after a reach change does not allocate
+    // megabytes for it on every frame.
+    staging.assign(size_t(height) * size_t(width) * size_t(channels), 0.0f);
+    std::copy(table.begin(), table.end(), staging.begin());
+    const bool made = tex.create(width, height, internalFormat, GL_NEAREST, GL_CLAMP_TO_EDGE, staging.data(), format,
+                                 GL_FLOAT);
+    gl.bindTexture(GL_TEXTURE_2D, 0);
+    return made;
+}
+
+}  // namespace
+
 bool GeomGpu::uploadGrid(const BandLayout& layout) {
     const int32_t gridUnits = layout.gridUnits();
-    const std::vector<float>& cellTable = layout.cellTable();
-    const std::vector<float>& listTable = layout.listTable();
     // Nothing to show and nothing to clear: the textures stay as they are.
     if (gridTex_.id != 0 && gridUnits == 0 && gridUnitsAtUpload_ == 0) return true;
     gridUnitsAtUpload_ = gridUnits;
 
-    bool made = gridTex_.create(kGridTexWidth, kGridTexHeight, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE,
+    bool made = true;
+    if (gridTex_.valid()) {
+        gridTex_.update(layout.gridRecords().data(), GL_RGBA, GL_FLOAT);
+    } else {
+        made = gridTex_.create(kGridTexWidth, kGridTexHeight, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE,
                                layout.gridRecords().data(), GL_RGBA, GL_FLOAT);
-    gl.bindTexture(GL_TEXTURE_2D, 0);
-
-    const int64_t cells = int64_t(cellTable.size() / 2);
-    const int32_t cellRows = rows2048(cells);
-    // One kept buffer for both uploads, so that a layout after a reach change does not allocate
-    // megabytes for them on every frame.
-    std::vector<float>& cellData = gridTexels_;
-    cellData.assign(size_t(cellRows) * kCellTexWidth * 2, 0.0f);
-    std::copy(cellTable.begin(), cellTable.end(), cellData.begin());
-    made = cellTex_.create(kCellTexWidth, cellRows, GL_RG32F, GL_NEAREST, GL_CLAMP_TO_EDGE, cellData.data(), GL_RG,
-                          GL_FLOAT) &&
-           made;
-    gl.bindTexture(GL_TEXTURE_2D, 0);
-
-    const int32_t listRows = rows2048(int64_t(listTable.size()));
-    std::vector<float>& listData = gridTexels_;
-    listData.assign(size_t(listRows) * kListTexWidth, 0.0f);
-    std::copy(listTable.begin(), listTable.end(), listData.begin());
-    made = listTex_.create(kListTexWidth, listRows, GL_R32F, GL_NEAREST, GL_CLAMP_TO_EDGE, listData.data(), GL_RED,
-                          GL_FLOAT) &&
-           made;
-    gl.bindTexture(GL_TEXTURE_2D, 0);
+        gl.bindTexture(GL_TEXTURE_2D, 0);
+    }
+    if (gridUnits == 0) {
+        // The last grid went: its tables' memory goes back, one empty row each stays.
+        cellTex_.release();
+        listTex_.release();
+    }
+    made = putTable(cellTex_, kCellTexWidth, GL_RG32F, GL_RG, 2, layout.cellTable(), gridTexels_) && made;
+    made = putTable(listTex_, kListTexWidth, GL_R32F, GL_RED, 1, layout.listTable(), gridTexels_) && made;
     // A texture that failed stays empty, and the next upload must not take the early return.
     if (!made) gridUnitsAtUpload_ = -1;
     return made;

@@ -225,6 +225,43 @@ TEST_F(TextureTest, GridRecordsCellsAndListsAndTheShrinkBackToOneRow) {
     EXPECT_EQ(gl.isTexture(ids[0]), GL_TRUE);
 }
 
+TEST_F(TextureTest, GridTablesOfASimilarSizeAreWrittenIntoTheTexturesTheyHave) {
+    geom.initGL();
+    geom.built().assign({test::segment({10, 20}, {20, 20}, 5)});
+    std::vector<QuadBox> boxes = {{-5, 33, -10, 18}};  // 1200 cells, one entry each
+    struct Case {
+        int64_t before;   // cells of earlier grids
+        bool kept;        // the cell texture is the one of the row before
+        int32_t height;   // its rows
+    } cases[] = {
+        {1000, false, 2},  // 2200 cells: made, 2 rows
+        {2500, true, 2},   // 3700 cells: 2 rows needed, kept
+        {100, true, 2},    // 1300 cells: 1 row needed, 2 held, kept
+        {5000, false, 4},  // 6200 cells: 4 rows needed, made anew (4 + 4 / 8 rows)
+    };
+    uint32_t lastId = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.before);
+        geom.layout().takeCellsForTest(c.before, 7.0f);
+        std::vector<QuadBox> b = boxes;
+        ASSERT_TRUE(geom.gridUnit(0, 1, b));
+        ASSERT_TRUE(geom.uploadGrid());
+        const GlTexture& cellTex = geom.gpu()->cellTex();
+        if (c.kept) {
+            EXPECT_EQ(cellTex.id, lastId);
+        }
+        EXPECT_EQ(cellTex.height, c.height);
+        lastId = cellTex.id;
+        const std::vector<float> cells = readTexture(cellTex, GL_RG, 2);
+        const std::vector<float>& table = geom.layout().cellTable();
+        ASSERT_EQ(table.size(), size_t(c.before + 1200) * 2);
+        for (size_t i = 0; i < table.size(); ++i) ASSERT_EQ(cells[i], table[i]) << "float " << i;
+        const std::vector<float> list = readTexture(geom.gpu()->listTex(), GL_RED, 1);
+        for (size_t i = 0; i < geom.layout().listTable().size(); ++i)
+            ASSERT_EQ(list[i], geom.layout().listTable()[i]) << "entry " << i;
+    }
+}
+
 TEST_F(TextureTest, FirstGridUploadCreatesTheTexturesEvenWithoutGrids) {
     geom.initGL();
     geom.layoutBands(2.44f, 2.44f);
