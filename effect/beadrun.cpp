@@ -92,6 +92,7 @@ void Beadrun::effectRelease() {
     borderProgram.release();
     for (StyleProgram& sp : stylePrograms) {
         sp.program.release();
+        sp.build.release();
         sp = StyleProgram{};
     }
 }
@@ -113,6 +114,12 @@ BorderSpecialisation Beadrun::specialisationOf(const ProgramKey& key) {
     return look;
 }
 
+GlProgram& Beadrun::programOf(StyleProgram& sp) {
+    // Asked on every frame the look draws while pending: the completion query never waits.
+    if (sp.build.pending() && sp.build.poll(sp.program, nullptr) == GlProgramBuild::State::Failed) sp.failed = true;
+    return sp.failed || sp.build.pending() ? borderProgram : sp.program;
+}
+
 GlProgram& Beadrun::programFor(const ProgramKey& key) {
     if (!specialisePrograms || borderProgram.id == 0 || key.style < 0 || key.style >= kBorderStyleCount) {
         return borderProgram;
@@ -122,7 +129,7 @@ GlProgram& Beadrun::programFor(const ProgramKey& key) {
     for (StyleProgram& sp : stylePrograms) {
         if (sp.key == key) {
             sp.lastUse = programUses;
-            return sp.failed ? borderProgram : sp.program;
+            return programOf(sp);
         }
         if (!slot || (slot->key.style >= 0 && (sp.key.style < 0 || sp.lastUse < slot->lastUse))) slot = &sp;
     }
@@ -134,16 +141,22 @@ GlProgram& Beadrun::programFor(const ProgramKey& key) {
     }
     if (pendingFrames < settleFrames) return borderProgram;
     slot->program.release();
+    slot->build.release();
     *slot = StyleProgram{};
     slot->key = key;
     slot->lastUse = programUses;
     try {
         const std::string body = borderFragmentBodyFor(specialisationOf(key));
-        slot->failed = !buildProgram(slot->program, body.c_str(), kBandVertexGlsl);
+        if (parallelShaderCompile()) {
+            slot->failed = !startBuildProgram(slot->build, body.c_str(), kBandVertexGlsl);
+        } else {
+            slot->failed = !buildProgram(slot->program, body.c_str(), kBandVertexGlsl);
+        }
     } catch (...) {
         slot->failed = true;  // out of memory for the source text: the general program draws
     }
-    return slot->failed ? borderProgram : slot->program;
+    // A driver that built at once reports it complete here, and the look switches on this frame.
+    return programOf(*slot);
 }
 
 void Beadrun::advancePhases(float dt, double beats) {

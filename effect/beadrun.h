@@ -31,7 +31,10 @@ public:
     // The border program specialised for one style, palette, animation mode and glow on or off
     // (border_fragment.h): built on the first frame that needs it and kept; past kStylePrograms the
     // least recently used one is replaced. One that fails to build is not tried again, and the
-    // general program draws instead.
+    // general program draws instead. Where the driver builds programs on its own threads
+    // (parallelShaderCompile()), the build is started instead and the general program draws the
+    // look, the same picture, until the driver reports the build complete: a build then never
+    // stalls a frame.
     struct ProgramKey {
         int32_t style = -1;  // -1: an empty slot
         int32_t palette = 0;
@@ -48,6 +51,7 @@ public:
         bool failed = false;
         uint64_t lastUse = 0;
         GlProgram program;
+        GlProgramBuild build;  // pending on the driver's threads; program is empty meanwhile
     };
     // A show moves between a handful of looks; each program holds its compiled code.
     static constexpr size_t kStylePrograms = 12;
@@ -66,6 +70,8 @@ public:
     int32_t pendingFrames = 0;             // frames it has held so far
     // The program that draws with these values: its specialised program, or the general one.
     GlProgram& programFor(const ProgramKey& key);
+    // The slot's program once built: the general program while it fails or is still building.
+    GlProgram& programOf(StyleProgram& sp);
     // The constants a look's program is built with (an empty look for a style out of range).
     static BorderSpecialisation specialisationOf(const ProgramKey& key);
     // Pattern shift in periods (-4096..4096), animation phase (< 4096), colour phase [0, 64).

@@ -128,12 +128,19 @@ struct GlTable {
 #define FX_GL_MEMBER(member, name, upper) PFNGL##upper##PROC member = nullptr;
     FX_GL_FUNCTIONS(FX_GL_MEMBER)
 #undef FX_GL_MEMBER
+    // Optional, outside the list above: glMaxShaderCompilerThreadsKHR (or its ARB twin, the same
+    // entry point and tokens), set by the GL loader only when the context lists
+    // GL_KHR_parallel_shader_compile or GL_ARB_parallel_shader_compile. GL libraries export the
+    // name whatever the driver offers, so the address alone proves nothing. Null: programs are
+    // built on the calling thread as GL 3.3 builds them.
+    PFNGLMAXSHADERCOMPILERTHREADSKHRPROC maxShaderCompilerThreads = nullptr;
 };
 
 // The process's entry points. Written only by loadGlTable, on the host's GL thread.
 extern GlTable gl;
 
-// Fills `gl` from lookup, entry by entry (a missing entry point stays null). Answers true when every
+// Fills `gl` from lookup, entry by entry (a missing entry point stays null; the optional entry is
+// left null for the GL loader). Answers true when every
 // entry was found; false (with the table cleared) when lookup is null or any entry is missing, so
 // that no caller can ever reach a null entry through a table that reported success.
 bool loadGlTable(GlProcLookup lookup);

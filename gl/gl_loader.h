@@ -6,6 +6,11 @@ namespace fx {
 // library or the name is missing. One implementation per OS (gl_proc_<os>.cpp).
 void* glProcAddress(const char* name);
 
+// Address of an extension's entry point, which the GL library need not export: glProcAddress,
+// else the lookup of the API that made the current context. Ask only for an extension the context
+// lists, since such lookups answer a dispatch stub for any name.
+void* glExtensionProcAddress(const char* name);
+
 // On the first call: fills the entry-point table through glProcAddress and requires a current
 // context of GL 3.3 or later. Every later call answers the first call's result without touching GL.
 // Call on the host's GL thread with its context current.

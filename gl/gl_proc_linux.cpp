@@ -24,4 +24,41 @@ void* glProcAddress(const char* name) {
     return dlsym(library, name);
 }
 
+namespace {
+
+// The APIs a host makes its context with: library, current-context query, lookup.
+struct ContextApi {
+    const char* library;
+    const char* current;
+    const char* lookup;
+};
+constexpr ContextApi kContextApis[] = {
+    {"libEGL.so.1", "eglGetCurrentContext", "eglGetProcAddress"},
+    {"libGLX.so.0", "glXGetCurrentContext", "glXGetProcAddressARB"},
+    {"libGL.so.1", "glXGetCurrentContext", "glXGetProcAddressARB"},
+};
+
+}  // namespace
+
+void* glExtensionProcAddress(const char* name) {
+    if (void* found = glProcAddress(name)) return found;
+    if (!name) return nullptr;
+    // glvnd's libOpenGL.so.0 exports GL's core entry points only. The API that made the current
+    // context has the rest; its library is the host's, so it is only looked for (RTLD_NOLOAD),
+    // never loaded by the plugin.
+    using CurrentFn = void* (*)();
+    using LookupFn = void* (*)(const char*);
+    for (const ContextApi& api : kContextApis) {
+        void* library = dlopen(api.library, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+        if (!library) continue;
+        const auto current = reinterpret_cast<CurrentFn>(dlsym(library, api.current));
+        const auto lookup = reinterpret_cast<LookupFn>(dlsym(library, api.lookup));
+        void* found = current && lookup && current() ? lookup(name) : nullptr;
+        // The host's own reference keeps the library loaded.
+        dlclose(library);
+        if (found) return found;
+    }
+    return nullptr;
+}
+
 }  // namespace fx

@@ -12,4 +12,7 @@ void* glProcAddress(const char* name) {
     return dlsym(library, name);
 }
 
+// The lookup above already serves extensions.
+void* glExtensionProcAddress(const char* name) { return glProcAddress(name); }
+
 }  // namespace fx

@@ -42,4 +42,7 @@ void* glProcAddress(const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(library, name));
 }
 
+// The lookup above already serves extensions.
+void* glExtensionProcAddress(const char* name) { return glProcAddress(name); }
+
 }  // namespace fx

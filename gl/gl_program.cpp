@@ -99,13 +99,90 @@ void GlProgram::release() {
     nextUniform = 0;
 }
 
-bool buildProgram(GlProgram& program, const char* fragmentBody, const char* vertexSource, std::string* log) {
+namespace {
+
+std::string fragmentSourceOf(const char* fragmentBody) {
     std::string fragmentSource = "#version 410 core\n";
     fragmentSource += kCommonGlsl;
     fragmentSource += fragmentBody ? fragmentBody : "";
+    return fragmentSource;
+}
+
+}  // namespace
+
+bool buildProgram(GlProgram& program, const char* fragmentBody, const char* vertexSource, std::string* log) {
+    const std::string fragmentSource = fragmentSourceOf(fragmentBody);
     std::string localLog;
     return program.link(vertexSource ? vertexSource : kFullscreenVertexShader, fragmentSource.c_str(),
                         log ? log : &localLog);
+}
+
+bool parallelShaderCompile() { return gl.maxShaderCompilerThreads != nullptr; }
+
+bool GlProgramBuild::start(const char* vertexSource, const char* fragmentSource) {
+    release();
+    const char* sources[2] = {vertexSource ? vertexSource : "", fragmentSource ? fragmentSource : ""};
+    vertexShader = gl.createShader(GL_VERTEX_SHADER);
+    fragmentShader = gl.createShader(GL_FRAGMENT_SHADER);
+    program = gl.createProgram();
+    if (vertexShader == 0 || fragmentShader == 0 || program == 0) {
+        release();
+        return false;
+    }
+    const GLuint shaders[2] = {vertexShader, fragmentShader};
+    for (int i = 0; i < 2; ++i) {
+        gl.shaderSource(shaders[i], 1, &sources[i], nullptr);
+        gl.compileShader(shaders[i]);
+        gl.attachShader(program, shaders[i]);
+    }
+    // The shaders stay until the end: a failed build's logs are theirs.
+    gl.linkProgram(program);
+    return true;
+}
+
+GlProgramBuild::State GlProgramBuild::poll(GlProgram& out, std::string* log) {
+    if (program == 0) return State::Idle;
+    GLint complete = GL_FALSE;
+    gl.getProgramiv(program, GL_COMPLETION_STATUS_KHR, &complete);
+    if (complete != GL_TRUE) return State::Pending;
+    GLint linked = GL_FALSE;
+    gl.getProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == GL_TRUE) {
+        out.release();
+        out.id = program;
+        program = 0;
+        release();
+        return State::Linked;
+    }
+    if (log) {
+        // The program's build is over, so its shaders' compiles are too: these do not wait.
+        const GLuint shaders[2] = {vertexShader, fragmentShader};
+        const char* prefixes[2] = {"[vs] ", "[fs] "};
+        bool stageFailed = false;
+        for (int i = 0; i < 2 && !stageFailed; ++i) {
+            GLint compiled = GL_FALSE;
+            gl.getShaderiv(shaders[i], GL_COMPILE_STATUS, &compiled);
+            if (compiled != GL_TRUE) {
+                appendInfoLog(gl.getShaderInfoLog, shaders[i], prefixes[i], *log);
+                stageFailed = true;
+            }
+        }
+        if (!stageFailed) appendInfoLog(gl.getProgramInfoLog, program, "[link] ", *log);
+    }
+    release();
+    return State::Failed;
+}
+
+void GlProgramBuild::release() {
+    if (program != 0) gl.deleteProgram(program);
+    if (vertexShader != 0) gl.deleteShader(vertexShader);
+    if (fragmentShader != 0) gl.deleteShader(fragmentShader);
+    program = vertexShader = fragmentShader = 0;
+}
+
+bool startBuildProgram(GlProgramBuild& build, const char* fragmentBody, const char* vertexSource) {
+    const std::string fragmentSource = fragmentSourceOf(fragmentBody);
+    return build.start(vertexSource ? vertexSource : kFullscreenVertexShader, fragmentSource.c_str());
 }
 
 }  // namespace fx

@@ -59,4 +59,51 @@ struct GlProgram {
 bool buildProgram(GlProgram& program, const char* fragmentBody, const char* vertexSource = nullptr,
                   std::string* log = nullptr);
 
+// Whether programs can be built off the frame: the context offers GL_KHR_parallel_shader_compile
+// or GL_ARB_parallel_shader_compile (the loader then holds its entry point).
+bool parallelShaderCompile();
+
+// A program the driver compiles and links on its own threads while the frame goes on. Started
+// without any query, then polled with GL_COMPLETION_STATUS, which never waits; the link status
+// and the logs, which wait for the build, are asked only once the driver reports it complete.
+// Move-only, like GlProgram, and like it released by its owner at GL de-initialisation.
+struct GlProgramBuild {
+    enum class State { Idle, Pending, Linked, Failed };
+
+    uint32_t program = 0, vertexShader = 0, fragmentShader = 0;
+
+    GlProgramBuild() = default;
+    GlProgramBuild(const GlProgramBuild&) = delete;
+    GlProgramBuild& operator=(const GlProgramBuild&) = delete;
+    GlProgramBuild(GlProgramBuild&& other) noexcept { take(other); }
+    GlProgramBuild& operator=(GlProgramBuild&& other) noexcept {
+        if (this != &other) {
+            release();
+            take(other);
+        }
+        return *this;
+    }
+
+    bool pending() const { return program != 0; }
+    // Issues both compiles and the link. False when GL made no shader or program (nothing pending).
+    bool start(const char* vertexSource, const char* fragmentSource);
+    // Pending until the driver reports completion; then Linked, with the program handed to `out`
+    // (an empty cache), or Failed, with the logs appended to log as GlProgram::link appends them.
+    // Idle when nothing was started. Either end leaves this object empty.
+    State poll(GlProgram& out, std::string* log);
+    // Deletes what is still pending (GL allows deleting a program whose build has not finished).
+    void release();
+
+private:
+    void take(GlProgramBuild& other) {
+        program = other.program;
+        vertexShader = other.vertexShader;
+        fragmentShader = other.fragmentShader;
+        other.program = other.vertexShader = other.fragmentShader = 0;
+    }
+};
+
+// buildProgram's sources, started on the driver's threads instead of built at once.
+bool startBuildProgram(GlProgramBuild& build, const char* fragmentBody, const char* vertexSource = nullptr);
+
 }  // namespace fx

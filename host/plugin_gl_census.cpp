@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <unordered_set>
 
@@ -96,6 +97,61 @@ void KHRONOS_APIENTRY deleteProgram(GLuint name) {
     realDeleteProgram(name);
 }
 
+// Build calls: each timed on the calling thread's CPU clock and the monotonic clock.
+double nowMs(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+struct BuildTimer {
+    bool link;
+    double cpu0 = nowMs(CLOCK_THREAD_CPUTIME_ID);
+    double wall0 = nowMs(CLOCK_MONOTONIC);
+    explicit BuildTimer(bool isLink) : link(isLink) {}
+    ~BuildTimer() {
+        const double cpu = nowMs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+        const double wall = nowMs(CLOCK_MONOTONIC) - wall0;
+        std::lock_guard<std::mutex> lock(censusMutex);
+        ++counts.buildCalls;
+        if (link) ++counts.linkCalls;
+        counts.buildThreadCpuMs += cpu;
+        counts.buildWallMs += wall;
+    }
+};
+
+PFNGLCOMPILESHADERPROC realCompileShader = nullptr;
+PFNGLLINKPROGRAMPROC realLinkProgram = nullptr;
+PFNGLGETSHADERIVPROC realGetShaderiv = nullptr;
+PFNGLGETPROGRAMIVPROC realGetProgramiv = nullptr;
+PFNGLGETSHADERINFOLOGPROC realGetShaderInfoLog = nullptr;
+PFNGLGETPROGRAMINFOLOGPROC realGetProgramInfoLog = nullptr;
+
+void KHRONOS_APIENTRY compileShader(GLuint shader) {
+    const BuildTimer t(false);
+    realCompileShader(shader);
+}
+void KHRONOS_APIENTRY linkProgram(GLuint program) {
+    const BuildTimer t(true);
+    realLinkProgram(program);
+}
+void KHRONOS_APIENTRY getShaderiv(GLuint shader, GLenum name, GLint* value) {
+    const BuildTimer t(false);
+    realGetShaderiv(shader, name, value);
+}
+void KHRONOS_APIENTRY getProgramiv(GLuint program, GLenum name, GLint* value) {
+    const BuildTimer t(false);
+    realGetProgramiv(program, name, value);
+}
+void KHRONOS_APIENTRY getShaderInfoLog(GLuint shader, GLsizei size, GLsizei* length, GLchar* log) {
+    const BuildTimer t(false);
+    realGetShaderInfoLog(shader, size, length, log);
+}
+void KHRONOS_APIENTRY getProgramInfoLog(GLuint program, GLsizei size, GLsizei* length, GLchar* log) {
+    const BuildTimer t(false);
+    realGetProgramInfoLog(program, size, length, log);
+}
+
 // The wrapped entry points: name, where the real address goes, the forwarder handed out instead.
 struct Wrapped {
     const char* name;
@@ -125,6 +181,12 @@ const Wrapped kWrapped[] = {
     Wrapped{"glDeleteShader", slot(&realDeleteShader), reinterpret_cast<void*>(&deleteShader)},
     Wrapped{"glCreateProgram", slot(&realCreateProgram), reinterpret_cast<void*>(&createProgram)},
     Wrapped{"glDeleteProgram", slot(&realDeleteProgram), reinterpret_cast<void*>(&deleteProgram)},
+    Wrapped{"glCompileShader", slot(&realCompileShader), reinterpret_cast<void*>(&compileShader)},
+    Wrapped{"glLinkProgram", slot(&realLinkProgram), reinterpret_cast<void*>(&linkProgram)},
+    Wrapped{"glGetShaderiv", slot(&realGetShaderiv), reinterpret_cast<void*>(&getShaderiv)},
+    Wrapped{"glGetProgramiv", slot(&realGetProgramiv), reinterpret_cast<void*>(&getProgramiv)},
+    Wrapped{"glGetShaderInfoLog", slot(&realGetShaderInfoLog), reinterpret_cast<void*>(&getShaderInfoLog)},
+    Wrapped{"glGetProgramInfoLog", slot(&realGetProgramInfoLog), reinterpret_cast<void*>(&getProgramInfoLog)},
 };
 #undef FX_CENSUS_PAIR
 

@@ -1,6 +1,6 @@
 #pragma once
 // Counts the GL objects a loaded plugin has alive (named minus deleted), by kind, as the plugin
-// itself sees them. A plugin on Linux finds its GL entry points with dlsym on the GL library, so
+// itself sees them, and times the plugin's calls that compile and link programs. A plugin on Linux finds its GL entry points with dlsym on the GL library, so
 // the census hooks that one import of the plugin's file: its slot in the plugin's global offset
 // table is pointed at a lookup that answers counting forwarders for the entry points that create
 // and delete objects, and the driver's own address for every other name. Nothing else in the
@@ -25,6 +25,13 @@ struct GlCensusCounts {
     int64_t deleted = 0;           // alive names deleted in total
     int64_t strayDeletes = 0;      // deletes of a non-zero name the plugin did not have alive
     int64_t lookups = 0;           // entry points the plugin looked up through the hook
+    // Program builds: glCompileShader, glLinkProgram and the status and log queries, which a driver
+    // that compiles on its own threads makes wait for the build. Time inside those calls, summed
+    // over every thread that made them (the plugin makes them on the host's render thread).
+    int64_t buildCalls = 0;
+    int64_t linkCalls = 0;         // glLinkProgram alone: one per program built
+    double buildThreadCpuMs = 0.0;  // CPU of the calling thread (CLOCK_THREAD_CPUTIME_ID)
+    double buildWallMs = 0.0;
     int64_t aliveTotal() const;
 };
 

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir="${BUILD_DIR:-build}"
-programs=(rebuild_bench animated_bench effect_frame_bench plugin_frame_bench geometry_bench layout_bench)
+programs=(rebuild_bench animated_bench effect_frame_bench plugin_frame_bench show_bench geometry_bench layout_bench)
 bash scripts/build.sh --target Beadrun "${programs[@]}"
 out="$build_dir/bench-results"
 mkdir -p "$out"

@@ -1,13 +1,18 @@
 #!/usr/bin/env python3
 """Prints the figures of docs/performance.md from the JSON results of scripts/bench.sh: each
-figure next to its reference of the same run, as a ratio."""
+figure next to its reference of the same run, as a ratio. `--show AFTER.json [BEFORE.json]`
+prints the show benchmark's table alone, before -> after."""
 import json
 import sys
 from pathlib import Path
 
 
 def load(folder, name):
-    path = Path(folder) / f"{name}.json"
+    return load_file(Path(folder) / f"{name}.json")
+
+
+def load_file(path):
+    path = Path(path)
     if not path.exists():
         return {}
     runs = json.loads(path.read_text())["benchmarks"]
@@ -100,6 +105,39 @@ def main(folder):
                     line += f"   next to its own pass-through x{r['xPass']:6.2f}"
                 print(line)
 
+    show_table(load(folder, "show_bench"), load(folder, "show_bench-before"))
+
+
+def show_table(after, before=None):
+    """The show benchmark: CPU of the render thread per plugin call and per host frame (four
+    instances), process CPU per host frame and program builds, ms; with a second result (an older
+    plugin), each figure as before -> after."""
+    if not after:
+        return
+    before = before or {}
+    print("\n8. Show: LFOs and cues, render thread CPU per call med/p99/max, per host frame (x4),"
+          " process CPU per host frame med/p99/max, program builds on the render thread (CPU ms, links)")
+
+    def fig(name, key, fmt="{:.1f}"):
+        a = after[name].get(key)
+        if a is None:
+            return "-"
+        b = before.get(name, {}).get(key)
+        return fmt.format(a) if b is None else (fmt.format(b) + " -> " + fmt.format(a))
+
+    for name, r in after.items():
+        cols = [fig(name, "callMed", "{:.2f}"), fig(name, "callP99"), fig(name, "callMax")]
+        line = f"  {r.get('label', name):44s} call {' / '.join(cols)}"
+        if "frameMed" in r:
+            line += f"  frame {' / '.join([fig(name, 'frameMed', '{:.2f}'), fig(name, 'frameP99'), fig(name, 'frameMax')])}"
+        line += f"  proc {' / '.join([fig(name, 'frameProcMed'), fig(name, 'frameProcP99'), fig(name, 'frameProcMax')])}"
+        line += f"  builds {fig(name, 'buildCpu', '{:.0f}')} ms, {fig(name, 'links', '{:.0f}')}"
+        print(line)
+
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "build/bench-results")
+    if len(sys.argv) > 2 and sys.argv[1] == "--show":
+        # --show AFTER.json [BEFORE.json]: the show table alone, before -> after.
+        show_table(load_file(sys.argv[2]), load_file(sys.argv[3]) if len(sys.argv) > 3 else None)
+    else:
+        main(sys.argv[1] if len(sys.argv) > 1 else "build/bench-results")

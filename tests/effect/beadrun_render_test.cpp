@@ -14,11 +14,13 @@
 #include "effect/beadrun.h"
 #include "effect/beadrun_params.h"
 #include "ffgl/gl_table.h"
+#include "gl/gl_program.h"
 #include "host/gl_state_check.h"
 #include "plugin/fx_clock.h"
 #include "slices/preset_store.h"
 #include "tests/effect/effect_target_test.h"
 #include "tests/support/gl_target.h"
+#include "tests/support/held_builds.h"
 #include "tests/support/slice_scenes.h"
 #include "tests/support/test_env.h"
 
@@ -408,6 +410,87 @@ TEST_F(BeadrunRender, OnlyALookThatHoldsGetsAProgramOfItsOwn) {
     set(kRowBorder, 7);
     frameAt(t += 0.02);
     EXPECT_EQ(built(), 1);
+}
+
+// Where the driver builds programs on its own threads, a look that settles starts its build and
+// the general program goes on drawing it, the same picture, for as long as the driver reports the
+// build incomplete, and nothing asks for a status that would wait; the first frame after the
+// driver reports it complete draws with the look's own program. Without the extension the look's
+// program is built on the frame it settles and draws at once, as before.
+TEST_F(BeadrunRender, ALookDrawsWithTheGeneralProgramUntilItsBuildIsReportedComplete) {
+    ASSERT_TRUE(parallelShaderCompile()) << "Mesa lists GL_KHR_parallel_shader_compile on llvmpipe";
+    const PFNGLMAXSHADERCOMPILERTHREADSKHRPROC offered = gl.maxShaderCompilerThreads;
+    const struct {
+        const char* what;
+        bool parallel;
+        int heldFrames;  // frames the driver reports the build incomplete
+    } cases[] = {
+        {"parallel, complete after 5 frames", true, 5},
+        {"parallel, complete at once", true, 0},
+        {"no extension: built on the frame the look settles", false, 0},
+    };
+    set(kRowGlow, 1.0f);
+    set(kRowSpeed, 1.5f);
+    set(kRowCornerRadius, 8.0f);
+    double t = 100.0;
+    int look = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        gl.maxShaderCompilerThreads = c.parallel ? offered : nullptr;
+        // A look of its own per case ("Film Strip", "Triple Dots", "Dash Dot"), each new to the effect.
+        const int styles[] = {58, 62, 8};
+        set(kRowBorder, float(styles[look]));
+        set(kRowColour, float(3 + look));
+        ++look;
+        int heldFrames = c.heldFrames;
+        {
+            test::HeldBuilds driver;
+            // The look holds; on its settling frame the build starts. Held from that frame only:
+            // the first frame of a case builds the geometry's own programs the blocking way.
+            for (int f = 1; f < Beadrun::kSettleFrames; ++f) frameAt(t += 0.02);
+            if (heldFrames > 0) driver.hold();
+            frameAt(t += 0.02);
+            const Beadrun::StyleProgram* slot = nullptr;
+            for (const auto& sp : effect->stylePrograms) {
+                if (sp.key.style == styles[look - 1]) slot = &sp;
+            }
+            ASSERT_NE(slot, nullptr) << "the settled look has a slot";
+            EXPECT_FALSE(slot->failed);
+            for (int f = 0; f < heldFrames; ++f) {
+                EXPECT_TRUE(slot->build.pending());
+                EXPECT_EQ(slot->program.id, 0u);
+                EXPECT_EQ(driver.lastProgramUsed(), effect->borderProgram.id) << "held frame " << f;
+                // The frame drawn while pending against the general program's at the same clock.
+                effect->specialisePrograms = false;
+                const std::vector<float> general = frameAt(t);
+                effect->specialisePrograms = true;
+                const std::vector<float> pending = frameAt(t);
+                expectSamePicture(pending, general);
+                t += 0.02;
+                frameAt(t);
+            }
+            EXPECT_EQ(driver.waitingQueries(), 0);
+            if (heldFrames > 0) {
+                EXPECT_GE(driver.completionQueries(), heldFrames);
+                driver.release();
+                frameAt(t += 0.02);
+            }
+            EXPECT_FALSE(slot->build.pending());
+            ASSERT_NE(slot->program.id, 0u);
+            EXPECT_NE(slot->program.id, effect->borderProgram.id);
+            EXPECT_EQ(driver.lastProgramUsed(), slot->program.id) << "the look's own program draws";
+            if (!c.parallel) {
+                EXPECT_EQ(driver.completionQueries(), 0) << "without the extension nothing polls";
+            }
+            t += 0.02;
+            const std::vector<float> special = frameAt(t);
+            effect->specialisePrograms = false;
+            const std::vector<float> general = frameAt(t);
+            effect->specialisePrograms = true;
+            expectSamePicture(special, general);
+        }
+    }
+    gl.maxShaderCompilerThreads = offered;
 }
 
 TEST(BeadrunColour, SixSectorHsvToRgb) {

@@ -56,6 +56,30 @@ TEST_F(GlLoaderContextTest, LaterCallsAnswerTheFirstResultWithoutTouchingGl) {
     EXPECT_GE(major, 4);
 }
 
+bool listed(const char* extension) {
+    GLint count = 0;
+    gl.getIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        if (std::string(reinterpret_cast<const char*>(gl.getStringi(GL_EXTENSIONS, GLuint(i)))) == extension) return true;
+    }
+    return false;
+}
+
+// Builds leave the frame exactly where the context lists one of the two extensions, and the loader
+// then asked for the driver's own count of compiler threads. Mesa's llvmpipe lists both.
+TEST_F(GlLoaderContextTest, ParallelBuildsFollowTheContextsExtensionList) {
+    const bool offered = listed("GL_KHR_parallel_shader_compile") || listed("GL_ARB_parallel_shader_compile");
+    EXPECT_EQ(gl.maxShaderCompilerThreads != nullptr, offered);
+    if (std::string(reinterpret_cast<const char*>(gl.getString(GL_RENDERER))).rfind("llvmpipe", 0) == 0) {
+        EXPECT_TRUE(offered) << "llvmpipe lists GL_KHR_parallel_shader_compile";
+    }
+    if (offered) {
+        GLint threads = 0;
+        gl.getIntegerv(GL_MAX_SHADER_COMPILER_THREADS_KHR, &threads);
+        EXPECT_EQ(GLuint(threads), 0xFFFFFFFFu);
+    }
+}
+
 TEST(GlLibrary, FirstOfTheListThatOpensAndGlvndFirst) {
     EXPECT_STREQ(kGlLibraryNames[0], "libOpenGL.so.0");
     EXPECT_STREQ(kGlLibraryNames[1], "libGL.so.1");

@@ -8,6 +8,7 @@
 #include "gl/gl_fullscreen.h"
 #include "gl/gl_program.h"
 #include "tests/support/gl_context.h"
+#include "tests/support/held_builds.h"
 
 namespace fx {
 namespace {
@@ -55,6 +56,67 @@ TEST_F(GlProgramTest, FailuresReportTheirStageAndLeaveNothingBehind) {
         EXPECT_EQ(counter.count("glDeleteShader"), counter.count("glCreateShader"));
         EXPECT_EQ(counter.count("glDeleteProgram"), counter.count("glCreateProgram"));
     }
+}
+
+// A build on the driver's threads ends as the blocking build ends (a program, or the failed
+// stage's log and nothing left behind), and asks nothing that waits before the driver reports the
+// build complete: held incomplete for a few polls, it stays pending and the program stays empty.
+TEST_F(GlProgramTest, ParallelBuildWaitsForCompletionThenEndsLikeTheBlockingBuild) {
+    const struct {
+        const char* what;
+        const char* fragmentBody;
+        const char* vertexSource;
+        const char* logPrefix;  // null: links
+    } cases[] = {
+        {"good", kGoodBody, nullptr, nullptr},
+        {"fragment syntax error", "out vec4 oCol; void main() { oCol = vec4(1.0) }", nullptr, "[fs] "},
+        {"vertex stage fails", kGoodBody, "#version 410 core\nvoid main() { gl_Position = undefinedThing; }\n", "[vs] "},
+        {"link fails", "out vec4 oCol; void helper() { oCol = vec4(1.0); }", nullptr, "[link] "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::HeldBuilds driver;
+        driver.hold();
+        GlProgramBuild build;
+        ASSERT_TRUE(startBuildProgram(build, c.fragmentBody, c.vertexSource));
+        EXPECT_TRUE(build.pending());
+        GlProgram program;
+        std::string log;
+        for (int poll = 0; poll < 3; ++poll) EXPECT_EQ(build.poll(program, &log), GlProgramBuild::State::Pending);
+        EXPECT_EQ(program.id, 0u);
+        EXPECT_TRUE(log.empty());
+        EXPECT_EQ(driver.completionQueries(), 3);
+        EXPECT_EQ(driver.waitingQueries(), 0);
+        driver.release();
+        const GlProgramBuild::State end = build.poll(program, &log);
+        EXPECT_FALSE(build.pending());
+        EXPECT_EQ(build.poll(program, &log), GlProgramBuild::State::Idle);
+        if (!c.logPrefix) {
+            EXPECT_EQ(end, GlProgramBuild::State::Linked);
+            EXPECT_NE(program.id, 0u);
+            EXPECT_GE(program.uniform("uOp"), 0);
+            EXPECT_TRUE(log.empty()) << log;
+        } else {
+            EXPECT_EQ(end, GlProgramBuild::State::Failed);
+            EXPECT_EQ(program.id, 0u);
+            EXPECT_EQ(log.rfind(c.logPrefix, 0), 0u) << log;
+        }
+        program.release();
+    }
+}
+
+TEST_F(GlProgramTest, ReleasingAPendingBuildDeletesWhatItMade) {
+    test::HeldBuilds driver;
+    driver.hold();
+    GlProgramBuild build;
+    ASSERT_TRUE(startBuildProgram(build, kGoodBody));
+    const GLuint program = build.program, vertex = build.vertexShader, fragment = build.fragmentShader;
+    build.release();
+    EXPECT_FALSE(build.pending());
+    EXPECT_EQ(gl.isProgram(program), GL_FALSE);
+    EXPECT_EQ(gl.isShader(vertex), GL_FALSE);
+    EXPECT_EQ(gl.isShader(fragment), GL_FALSE);
+    EXPECT_EQ(driver.waitingQueries(), 0);
 }
 
 TEST_F(GlProgramTest, BuildWithoutLogStillAnswers) {

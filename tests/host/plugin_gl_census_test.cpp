@@ -37,10 +37,17 @@ TEST_F(PluginGlCensusTest, CountsThePluginsObjectsAndNothingOfTheHosts) {
     EXPECT_GT(alive(first, GlObjectKind::Program), 0);
     EXPECT_GT(alive(first, GlObjectKind::VertexArray), 0);
     EXPECT_EQ(first.aliveTotal(), first.created - first.deleted);
+    // The general program at initialisation and the look's own after it held: two links, timed.
+    EXPECT_EQ(first.linkCalls, alive(first, GlObjectKind::Program));
+    EXPECT_GE(first.linkCalls, 2);
+    EXPECT_GT(first.buildCalls, first.linkCalls);
+    EXPECT_GT(first.buildThreadCpuMs, 0.0);
+    EXPECT_GE(first.buildWallMs, 0.0);
 
     // The steady frame makes nothing new.
     for (const int last = f + 10; f < last; ++f) ASSERT_EQ(driver.frame(f / 60.0, 120.0f, 0.0f), FF_SUCCESS);
     EXPECT_EQ(glCensus().created, first.created);
+    EXPECT_EQ(glCensus().linkCalls, first.linkCalls);
 
     // A host texture made and deleted on the same context between the plugin's calls is not counted.
     ASSERT_TRUE(driver.setInput(makeTestCard(32, 24)));
