@@ -356,20 +356,15 @@ void runShow(benchmark::State& state, const bench::Scene& scene, int count) {
 
         const Stats call = statsOf(callCpu), proc = statsOf(callProc), host = statsOf(frameCpu),
                     hostProc = statsOf(frameProc), build = statsOf(callBuild);
-        state.counters["callMed"] = call.median;
-        state.counters["callP99"] = call.p99;
-        state.counters["callMax"] = call.worst;
-        state.counters["callProcMed"] = proc.median;
-        state.counters["callProcP99"] = proc.p99;
-        state.counters["callProcMax"] = proc.worst;
-        if (count > 1) {
-            state.counters["frameMed"] = host.median;
-            state.counters["frameP99"] = host.p99;
-            state.counters["frameMax"] = host.worst;
-        }
-        state.counters["frameProcMed"] = hostProc.median;
-        state.counters["frameProcP99"] = hostProc.p99;
-        state.counters["frameProcMax"] = hostProc.worst;
+        const auto put = [&](const std::string& name, const Stats& st) {
+            state.counters[name + "Med"] = st.median;
+            state.counters[name + "P99"] = st.p99;
+            state.counters[name + "Max"] = st.worst;
+        };
+        put("call", call);
+        put("callProc", proc);
+        if (count > 1) put("frame", host);
+        put("frameProc", hostProc);
         // Program builds on the render thread over the measured frames: CPU and wall in ms, links,
         // and the largest share of one call.
         state.counters["buildCpu"] = after.buildThreadCpuMs - before.buildThreadCpuMs;
