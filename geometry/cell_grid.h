@@ -19,7 +19,7 @@ namespace fx {
 inline constexpr int32_t kMaxGridUnits = kMaxUnits;    // every unit index may have a grid
 inline constexpr int64_t kMaxGridCells = 1048576;      // all grids of one layout together
 // Float texels hold integers exactly only below 2^24; a longer list table would name wrong
-// primitives (and would outgrow the list texture's 8192 rows).
+// primitives (and would outgrow the list texture's 8192 rows, 9216 with the upload's headroom).
 inline constexpr int64_t kMaxGridListEntries = 16777216;
 inline constexpr int32_t kMaxGridThreads = 8;
 // About this many cells per large unit, whatever its size in px; cells are never below 1 px.

@@ -21,8 +21,11 @@
 //   2u + 1  rows            first cell 0                      0
 //   A unit without a grid has both texels 0; z > 0 marks a complex unit.
 //
-// Cell texture (uCellTex), 2048 x max(1, ceil(cells / 2048)) RG32F, cell c: first list entry, count.
-// List texture (uListTex), 2048 x max(1, ceil(entries / 2048)) R32F, entry j: primitive index.
+// Cell texture (uCellTex), 2048 wide RG32F, cell c: first list entry, count.
+// List texture (uListTex), 2048 wide R32F, entry j: primitive index.
+//   Each at least max(1, ceil(n / 2048)) rows for its n texels; a texture made anew has an eighth
+//   more, and one kept from an earlier layout up to twice as many. Rows beyond the table hold
+//   whatever an earlier layout left; no index reaches them.
 #include <cstddef>
 #include <cstdint>
 
@@ -54,6 +57,11 @@ static_assert(kGridTexWidth * kGridTexHeight * 4 == kGridRecordFloats, "two texe
 inline constexpr int32_t kCellTexWidth = 2048;
 inline constexpr int32_t kListTexWidth = 2048;
 static_assert(kMaxGridCells / kCellTexWidth == 512, "the cell limit bounds the cell texture rows");
+// A texture is made with rows + rows / 8 rows (edge_textures.cpp): at the limits still within the
+// 16384 rows GL 4.1 guarantees.
+static_assert((kMaxGridCells / kCellTexWidth) * 9 / 8 <= 16384 &&
+                  (kMaxGridListEntries / kListTexWidth) * 9 / 8 <= 16384,
+              "the grid tables' textures with their headroom fit GL's guaranteed size");
 
 // The grid record of one unit, exactly its two grid texels.
 struct UnitGrid {

@@ -180,8 +180,8 @@ size_t expectListsOfAWholeUnitSearch(const SliceGeom& geom) {
 
 TEST(LayoutNeighbours, ListsEqualAWholeUnitSearch) {
     // Many short segments of one unit scattered over 1500 x 900 px, some long ones across and a
-    // few diagonals over most of the area (listed apart from the buckets). Unit 1024 has no grid
-    // record, so a busy primitive keeps its 32 nearest.
+    // few diagonals over most of the area (listed apart from the buckets). The unit lies beyond
+    // the last grid record, so a busy primitive keeps its 32 nearest.
     SliceGeom geom;
     std::vector<EdgePrim> prims;
     uint32_t seed = 12345;
@@ -219,11 +219,11 @@ TEST(LayoutNeighbours, AZigzagOfHugeDiagonalsGivesTheListsOfAWholeUnitSearch) {
     for (int i = 0; i < 60; ++i) {
         const Vec2 a{float(i) * 13000.0f, i % 2 ? 800000.0f : 0.0f};
         const Vec2 b{float(i + 1) * 13000.0f, i % 2 ? 0.0f : 800000.0f};
-        prims.push_back(segment(a, b, 1024));
+        prims.push_back(segment(a, b, kMaxGridUnits));
     }
     // Short ones near the turns, so that lists are not all empty.
     for (int i = 0; i < 30; ++i)
-        prims.push_back(segment({float(i) * 13000.0f + 5, 5}, {float(i) * 13000.0f + 25, 5}, 1024));
+        prims.push_back(segment({float(i) * 13000.0f + 5, 5}, {float(i) * 13000.0f + 25, 5}, kMaxGridUnits));
     geom.built().assign(std::move(prims));
     geom.layoutBands(kRi, kRo);
     expectListsOfAWholeUnitSearch(geom);

@@ -143,8 +143,8 @@ TEST(QuadClip, OwnedPointsLieInsideTheClippedQuads) {
         test::appendRaggedRing(ring, 600, 0, 480, 400, 300.0f, 7u);
         cases.push_back({"ragged ring of 600 (grid unit)", std::move(ring), 0.95});
         SliceGeom declined;
-        // Unit 1024 has no grid record: complex, declined, and every list is the 32 nearest.
-        test::appendRaggedRing(declined, 600, 1024, 480, 400, 300.0f, 7u);
+        // A unit beyond the last grid record: complex, declined, and every list is the 32 nearest.
+        test::appendRaggedRing(declined, 600, kMaxGridUnits, 480, 400, 300.0f, 7u);
         cases.push_back({"ragged ring of 600 without a grid", std::move(declined), 0.95});
     }
     runCases(cases, 0.5f);

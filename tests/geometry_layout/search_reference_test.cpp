@@ -1,7 +1,8 @@
 // The layout's candidate search and the cell grid's per-cell search against plain searches written
 // here: every other primitive of the unit for the candidates, and a walk of the box tree from its
 // root for every cell. The fast paths must give the same lists, tables and extents bit for bit on
-// lattices, ragged rings, the limits (8192 primitives, 1024 units) and the real host files.
+// lattices, ragged rings, the slices' limits (8192 primitives, 1024 units) and the real host files.
+// (A grid's larger limits are many small cells of a few primitives each: no complex unit.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -283,8 +284,8 @@ TEST(SearchReference, CandidatesOnLatticesRingsAndTheLimits) {
         test::appendRaggedRing(ring, 3000, 0, 960, 540, 400.0f, 99u);
         cases.push_back({"ragged ring of 3000", std::move(ring), 0});
         SliceGeom declined;
-        // Unit 1024 has no grid record: complex, declined, and every list is the 32 nearest.
-        test::appendRaggedRing(declined, 3000, 1024, 960, 540, 400.0f, 99u);
+        // A unit beyond the last grid record: complex, declined, and every list is the 32 nearest.
+        test::appendRaggedRing(declined, 3000, kMaxGridUnits, 960, 540, 400.0f, 99u);
         cases.push_back({"ragged ring of 3000 without a grid", std::move(declined), 0});
     }
     for (Case& c : cases) {

@@ -41,8 +41,8 @@ protected:
     void TearDown() override { geom.releaseGL(); }
     // Fills the whole edge texture with kSentinel, so that rows left alone show.
     void paintSentinel() {
-        std::vector<float> all(size_t(kEdgeTexFloats), kSentinel);
         const GlTexture& edge = geom.gpu()->edgeTex();
+        std::vector<float> all(size_t(edge.width) * size_t(edge.height) * 4, kSentinel);
         gl.bindTexture(GL_TEXTURE_2D, edge.id);
         gl.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
         gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, edge.width, edge.height, GL_RGBA, GL_FLOAT, all.data());
@@ -247,12 +247,23 @@ TEST_F(TextureTest, GridTablesOfASimilarSizeAreWrittenIntoTheTexturesTheyHave) {
         ASSERT_TRUE(geom.gridUnit(0, 1, b));
         ASSERT_TRUE(geom.uploadGrid());
         const GlTexture& cellTex = geom.gpu()->cellTex();
+        const std::vector<float> cells = readTexture(cellTex, GL_RG, 2);
+        // The texture's last texel lies beyond every table here: a kept texture still holds the
+        // marker put there after the row before, a texture made anew holds zeros. (A name alone
+        // cannot tell: GL may give a freed name out again.)
+        const float* last = &cells[cells.size() - 2];
         if (c.kept) {
             EXPECT_EQ(cellTex.id, lastId);
+            EXPECT_EQ(last[0], kSentinel) << "kept, with what the earlier layout left";
+        } else {
+            EXPECT_EQ(last[0], 0.0f) << "made anew";
         }
         EXPECT_EQ(cellTex.height, c.height);
         lastId = cellTex.id;
-        const std::vector<float> cells = readTexture(cellTex, GL_RG, 2);
+        const float marker[2] = {kSentinel, kSentinel};
+        gl.bindTexture(GL_TEXTURE_2D, cellTex.id);
+        gl.texSubImage2D(GL_TEXTURE_2D, 0, cellTex.width - 1, cellTex.height - 1, 1, 1, GL_RG, GL_FLOAT, marker);
+        gl.bindTexture(GL_TEXTURE_2D, 0);
         const std::vector<float>& table = geom.layout().cellTable();
         ASSERT_EQ(table.size(), size_t(c.before + 1200) * 2);
         for (size_t i = 0; i < table.size(); ++i) ASSERT_EQ(cells[i], table[i]) << "float " << i;
