@@ -3,6 +3,15 @@
 // a writer rewrites their preset files, and now and then an instance is deleted and a new one made.
 // Every frame is checked for GL errors and for GL state left changed; resident memory and the
 // plugin's GL objects alive are taken after a warm-up and at the end.
+//
+// Memory is judged with no instance alive. With instances alive the process holds what their looks
+// need (programs, several MiB each on llvmpipe, up to a dozen an instance, and the layout buffers
+// of the largest grid met, tens of MiB at 64 x 64), which a random show fills at random times: a
+// live figure cannot tell that from a leak. So after the warm-up every instance is deleted, the
+// memory taken and as many new instances made; at the end every instance is deleted again and the
+// two figures compared. What the plugin, the driver or the host keeps beyond its instances' lives
+// shows there; growth inside an instance's life shows in its GL objects, judged against their
+// warm-up peak.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -48,6 +57,9 @@ constexpr size_t kShownMessages = 10;
 // glGetError is read this many times after a frame (each read clears one error flag).
 constexpr int kErrorReads = 8;
 constexpr double kMiB = 1024.0 * 1024.0;
+// Frames a probe instance draws before memory is taken with no instance alive. One probe of 4 frames
+// and three of 4 gave the same figure (26.0 MiB of heap in use); none left 40 to 50 MiB more.
+constexpr int kProbeFrames = 4;
 // 64 styles and 12 palettes: instance n starts on style n * 23 mod 64 and palette n mod 12, so
 // neighbours differ and a long run meets every style.
 constexpr int kStyles = 64, kStyleStride = 23, kPalettes = 12;
@@ -109,7 +121,8 @@ struct Findings {
     int64_t replacements = 0, failedInstantiations = 0;
     std::vector<std::string> messages;
     size_t hiddenMessages = 0;
-    MemoryFigures memWarm, memEnd;
+    MemoryFigures memWarm, memEnd;            // instances alive: reported, not judged
+    MemoryFigures memWarmEmpty, memEndEmpty;  // no instance alive: what the growth check compares
     double slowestHostFrameMs = 0.0;
     bool warmTaken = false;
     double warmAt = 0.0, elapsed = 0.0;
@@ -267,8 +280,8 @@ void printReport(const tools::SoakOptions& o, const Findings& f, const tools::So
         }
     };
     if (f.warmTaken) {
-        std::printf("resident memory       %+.2f MiB after warm-up (%.1f s, frame %lld)",
-                    f.memEnd.resident - f.memWarm.resident, f.warmAt, static_cast<long long>(f.warmFrame));
+        std::printf("resident memory       %+.2f MiB with no instance alive, from the warm-up (%.1f s, frame %lld) to the end",
+                    f.memEndEmpty.resident - f.memWarmEmpty.resident, f.warmAt, static_cast<long long>(f.warmFrame));
         if (rssLimit >= 0) {
             std::printf(" (limit %.2f)", rssLimit);
         } else {
@@ -277,10 +290,14 @@ void printReport(const tools::SoakOptions& o, const Findings& f, const tools::So
         if (underAddressSanitizer()) {
             std::printf("\n");
         } else {
-            std::printf("; heap in use %+.2f MiB\n", f.memEnd.heapInUse - f.memWarm.heapInUse);
+            std::printf("; heap in use %+.2f MiB\n", f.memEndEmpty.heapInUse - f.memWarmEmpty.heapInUse);
         }
-        memoryLine("after warm-up", f.memWarm);
-        memoryLine("at the end", f.memEnd);
+        std::printf("                      %+.2f MiB with the instances alive (not judged: the looks they met)\n",
+                    f.memEnd.resident - f.memWarm.resident);
+        memoryLine("warm-up, alive", f.memWarm);
+        memoryLine("warm-up, none alive", f.memWarmEmpty);
+        memoryLine("end, alive", f.memEnd);
+        memoryLine("end, none alive", f.memEndEmpty);
         std::printf("GL objects alive      %lld after warm-up, %lld at the end; peak %lld up to warm-up, %lld from then on\n",
                     static_cast<long long>(f.aliveWarm), static_cast<long long>(f.aliveEnd),
                     static_cast<long long>(f.peakWarm), static_cast<long long>(f.peakLate));
@@ -354,6 +371,23 @@ int main(int argc, char** argv) {
             ++serial;
         };
         for (int i = 0; i < o.instances; ++i) addInstance();
+        // Newest first. llvmpipe frees what a deleted texture or program held only once later frames
+        // have been drawn (its last scenes and bindings still name them): without the probe frames
+        // the figure taken here swings by tens of MiB with what the last instances drew. The probe
+        // is a fresh instance on the default look, the same at both points.
+        const auto deleteAll = [&] {
+            while (!instances.list().empty()) {
+                if (FFInstanceID old = instances.take(instances.list().size() - 1)) show.deinstantiate(old, f);
+            }
+            if (FFInstanceID probe = show.instantiate(f)) {
+                for (int i = 0; i < kProbeFrames; ++i) {
+                    show.frame(probe, 0.0, f);
+                    glFinish();
+                }
+                show.deinstantiate(probe, f);
+            }
+            glFinish();
+        };
 
         tools::SoakHostThreads threads(lib, report, instances, texts);
         files.startWriter(o.rewriteMs);
@@ -387,7 +421,11 @@ int main(int argc, char** argv) {
                     f.warmFrame = f.instanceFrames;
                     f.memWarm = memoryNow();
                     f.aliveWarm = alive;
-                    f.peakLate = alive;
+                    const size_t live = instances.list().size();
+                    deleteAll();
+                    f.memWarmEmpty = memoryNow();
+                    for (size_t i = 0; i < live; ++i) addInstance();
+                    f.peakLate = aliveNow();
                 }
             } else {
                 f.peakLate = std::max(f.peakLate, alive);
@@ -410,9 +448,8 @@ int main(int argc, char** argv) {
         threads.stop();
         files.stopWriter();
         f.memEnd = memoryNow();
-        while (!instances.list().empty()) {
-            if (FFInstanceID old = instances.take(instances.list().size() - 1)) show.deinstantiate(old, f);
-        }
+        deleteAll();
+        f.memEndEmpty = memoryNow();
         f.aliveAfterAll = aliveNow();
         lib.callNumber(FF_DEINITIALISE, 0);
 
@@ -425,7 +462,7 @@ int main(int argc, char** argv) {
             f.note("the GL census saw no object created: the plugin's GL lookup was not hooked");
         }
         if (f.warmTaken) {
-            if (rssLimit >= 0 && f.memEnd.resident - f.memWarm.resident > rssLimit) ok = false;
+            if (rssLimit >= 0 && f.memEndEmpty.resident - f.memWarmEmpty.resident > rssLimit) ok = false;
             if (f.peakLate > f.peakWarm + o.maxGlObjectGrowth) ok = false;
         }
         printReport(o, f, threads, files, rssLimit, ok);

@@ -38,12 +38,11 @@ TEST(Soak, AShowOfEightInstancesStaysClean) {
     // Every new look (style, palette, animation, glow on or off) an instance meets builds one more
     // border program, up to 12 per instance, and the host threads change looks a thousand times a
     // second: within a minute the caches are still filling, so GL objects may peak up to 8 x 12
-    // above the warm-up and memory grows with them (on llvmpipe a program holds several MiB of
-    // machine code). Leaks show elsewhere: every GL object must be gone once every instance is
-    // deleted (the census), LeakSanitizer checks the heap in the ASan run, and the ten-minute
-    // figure in docs/reliability.md shows both levelling off.
+    // above the warm-up. Memory is judged with no instance alive (the program's default bound), so
+    // the programs and layout buffers of the looks met do not count; under ASan it is not judged
+    // and LeakSanitizer checks the heap instead.
     const fx::test::CommandResult r = soak("--seconds " + std::to_string(seconds) +
-                           " --replace-every 8 --warmup-frames 24 --max-rss-growth 1024 --max-gl-growth 100" +
+                           " --replace-every 8 --warmup-frames 24 --max-gl-growth 100" +
                            " --fixtures '" + fx::test::fixturesDir().string() + "'");
     if (r.status == kSetupFailed && r.out.find("no GL context") != std::string::npos && !fx::test::ciMode()) {
         GTEST_SKIP() << r.out;
