@@ -4,14 +4,17 @@
 // Every frame is checked for GL errors and for GL state left changed; resident memory and the
 // plugin's GL objects alive are taken after a warm-up and at the end.
 //
-// Memory is judged with no instance alive. With instances alive the process holds what their looks
-// need (programs, several MiB each on llvmpipe, up to a dozen an instance, and the layout buffers
-// of the largest grid met, tens of MiB at 64 x 64), which a random show fills at random times: a
-// live figure cannot tell that from a leak. So after the warm-up every instance is deleted, the
-// memory taken and as many new instances made; at the end every instance is deleted again and the
-// two figures compared. What the plugin, the driver or the host keeps beyond its instances' lives
-// shows there; growth inside an instance's life shows in its GL objects, judged against their
-// warm-up peak.
+// Memory is judged with no instance and no GL context alive. With instances alive the process holds
+// what their looks need (programs, several MiB each on llvmpipe, up to a dozen an instance, and the
+// layout buffers of the largest grid met, tens of MiB at 64 x 64), which a random show fills at
+// random times: a live figure cannot tell that from a leak. And a GL context keeps what its driver
+// keeps: llvmpipe frees a deleted texture's storage only once later frames are drawn, and each
+// program it links leaves about 32 KiB in the context for good. So after the warm-up the show is
+// closed (every instance deleted, then the context), the memory taken and the show opened again
+// with a new context and as many new instances; at the end the show is closed again and the two
+// figures compared. What the plugin or the host keeps beyond the life of its instances shows
+// there; growth inside an instance's life shows in its GL objects, judged against their warm-up
+// peak.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,9 +61,6 @@ constexpr size_t kShownMessages = 10;
 // glGetError is read this many times after a frame (each read clears one error flag).
 constexpr int kErrorReads = 8;
 constexpr double kMiB = 1024.0 * 1024.0;
-// Frames a probe instance draws before memory is taken with no instance alive. One probe of 4 frames
-// and three of 4 gave the same figure (26.0 MiB of heap in use); none left 40 to 50 MiB more.
-constexpr int kProbeFrames = 4;
 // 64 styles and 12 palettes: instance n starts on style n * 23 mod 64 and palette n mod 12, so
 // neighbours differ and a long run meets every style.
 constexpr int kStyles = 64, kStyleStride = 23, kPalettes = 12;
@@ -121,8 +122,8 @@ struct Findings {
     int64_t replacements = 0, failedInstantiations = 0;
     std::vector<std::string> messages;
     size_t hiddenMessages = 0;
-    MemoryFigures memWarm, memEnd;            // instances alive: reported, not judged
-    MemoryFigures memWarmEmpty, memEndEmpty;  // no instance alive: what the growth check compares
+    MemoryFigures memWarm, memEnd;              // the show open: reported, not judged
+    MemoryFigures memWarmClosed, memEndClosed;  // no instance, no context: what the growth check compares
     double slowestHostFrameMs = 0.0;
     bool warmTaken = false;
     double warmAt = 0.0, elapsed = 0.0;
@@ -280,8 +281,8 @@ void printReport(const tools::SoakOptions& o, const Findings& f, const tools::So
         }
     };
     if (f.warmTaken) {
-        std::printf("resident memory       %+.2f MiB with no instance alive, from the warm-up (%.1f s, frame %lld) to the end",
-                    f.memEndEmpty.resident - f.memWarmEmpty.resident, f.warmAt, static_cast<long long>(f.warmFrame));
+        std::printf("resident memory       %+.2f MiB with the show closed, from the warm-up (%.1f s, frame %lld) to the end",
+                    f.memEndClosed.resident - f.memWarmClosed.resident, f.warmAt, static_cast<long long>(f.warmFrame));
         if (rssLimit >= 0) {
             std::printf(" (limit %.2f)", rssLimit);
         } else {
@@ -290,14 +291,14 @@ void printReport(const tools::SoakOptions& o, const Findings& f, const tools::So
         if (underAddressSanitizer()) {
             std::printf("\n");
         } else {
-            std::printf("; heap in use %+.2f MiB\n", f.memEndEmpty.heapInUse - f.memWarmEmpty.heapInUse);
+            std::printf("; heap in use %+.2f MiB\n", f.memEndClosed.heapInUse - f.memWarmClosed.heapInUse);
         }
-        std::printf("                      %+.2f MiB with the instances alive (not judged: the looks they met)\n",
+        std::printf("                      %+.2f MiB with the show open (not judged: the looks its instances met)\n",
                     f.memEnd.resident - f.memWarm.resident);
-        memoryLine("warm-up, alive", f.memWarm);
-        memoryLine("warm-up, none alive", f.memWarmEmpty);
-        memoryLine("end, alive", f.memEnd);
-        memoryLine("end, none alive", f.memEndEmpty);
+        memoryLine("warm-up, open", f.memWarm);
+        memoryLine("warm-up, closed", f.memWarmClosed);
+        memoryLine("end, open", f.memEnd);
+        memoryLine("end, closed", f.memEndClosed);
         std::printf("GL objects alive      %lld after warm-up, %lld at the end; peak %lld up to warm-up, %lld from then on\n",
                     static_cast<long long>(f.aliveWarm), static_cast<long long>(f.aliveEnd),
                     static_cast<long long>(f.peakWarm), static_cast<long long>(f.peakLate));
@@ -353,8 +354,8 @@ int main(int argc, char** argv) {
 
     Findings f;
     {
-        ShowHost show(lib, o.width, o.height);
-        if (!show.create(&error)) return setupFailure(error);
+        auto show = std::make_unique<ShowHost>(lib, o.width, o.height);
+        if (!show->create(&error)) return setupFailure(error);
         const std::vector<std::string> startFiles = {files.fileA().string(), files.fileB().string(), ""};
         tools::SoakTexts texts;
         texts.presetFiles = {files.fileA().string(), files.fileB().string(), "", (files.home() / "missing.xml").string()};
@@ -364,29 +365,28 @@ int main(int argc, char** argv) {
         tools::SoakInstances instances;
         int64_t serial = 0;
         const auto addInstance = [&] {
-            if (FFInstanceID id = show.instantiate(f)) {
+            if (FFInstanceID id = show->instantiate(f)) {
                 startSettings(lib, report, id, serial, startFiles);
                 instances.add(id);
             }
             ++serial;
         };
         for (int i = 0; i < o.instances; ++i) addInstance();
-        // Newest first. llvmpipe frees what a deleted texture or program held only once later frames
-        // have been drawn (its last scenes and bindings still name them): without the probe frames
-        // the figure taken here swings by tens of MiB with what the last instances drew. The probe
-        // is a fresh instance on the default look, the same at both points.
-        const auto deleteAll = [&] {
+        // Every instance deleted (newest first), then the host's objects and the context.
+        const auto closeShow = [&] {
             while (!instances.list().empty()) {
-                if (FFInstanceID old = instances.take(instances.list().size() - 1)) show.deinstantiate(old, f);
+                if (FFInstanceID old = instances.take(instances.list().size() - 1)) show->deinstantiate(old, f);
             }
-            if (FFInstanceID probe = show.instantiate(f)) {
-                for (int i = 0; i < kProbeFrames; ++i) {
-                    show.frame(probe, 0.0, f);
-                    glFinish();
-                }
-                show.deinstantiate(probe, f);
-            }
-            glFinish();
+            show.reset();
+            context.destroy();
+        };
+        // What a host does when it makes its GL context anew: a new context, then new instances.
+        const auto openShow = [&](size_t count) {
+            if (!context.create(&error)) return false;
+            show = std::make_unique<ShowHost>(lib, o.width, o.height);
+            if (!show->create(&error)) return false;
+            for (size_t i = 0; i < count; ++i) addInstance();
+            return true;
         };
 
         tools::SoakHostThreads threads(lib, report, instances, texts);
@@ -401,7 +401,7 @@ int main(int argc, char** argv) {
             if (now >= o.seconds) break;
             const Clock::time_point hostFrameStart = Clock::now();
             for (FFInstanceID id : instances.list()) {
-                show.frame(id, now, f);
+                show->frame(id, now, f);
                 // A heavy frame can take a minute on a software rasteriser; after the first host
                 // frame (which every instance draws) the run ends on time all the same.
                 if (f.hostFrames > 0 && Clock::now() - start >= std::chrono::duration<double>(o.seconds)) break;
@@ -422,9 +422,9 @@ int main(int argc, char** argv) {
                     f.memWarm = memoryNow();
                     f.aliveWarm = alive;
                     const size_t live = instances.list().size();
-                    deleteAll();
-                    f.memWarmEmpty = memoryNow();
-                    for (size_t i = 0; i < live; ++i) addInstance();
+                    closeShow();
+                    f.memWarmClosed = memoryNow();
+                    if (!openShow(live)) return setupFailure("no GL context after the warm-up: " + error);
                     f.peakLate = aliveNow();
                 }
             } else {
@@ -433,7 +433,7 @@ int main(int argc, char** argv) {
             // Between host frames, as a host changes its composition: the oldest instance goes, so
             // every instance is replaced in turn.
             while (o.replaceEvery > 0 && f.replacements < f.instanceFrames / o.replaceEvery) {
-                if (FFInstanceID old = instances.take(0)) show.deinstantiate(old, f);
+                if (FFInstanceID old = instances.take(0)) show->deinstantiate(old, f);
                 addInstance();
                 ++f.replacements;
             }
@@ -448,8 +448,8 @@ int main(int argc, char** argv) {
         threads.stop();
         files.stopWriter();
         f.memEnd = memoryNow();
-        deleteAll();
-        f.memEndEmpty = memoryNow();
+        closeShow();
+        f.memEndClosed = memoryNow();
         f.aliveAfterAll = aliveNow();
         lib.callNumber(FF_DEINITIALISE, 0);
 
@@ -462,7 +462,7 @@ int main(int argc, char** argv) {
             f.note("the GL census saw no object created: the plugin's GL lookup was not hooked");
         }
         if (f.warmTaken) {
-            if (rssLimit >= 0 && f.memEndEmpty.resident - f.memWarmEmpty.resident > rssLimit) ok = false;
+            if (rssLimit >= 0 && f.memEndClosed.resident - f.memWarmClosed.resident > rssLimit) ok = false;
             if (f.peakLate > f.peakWarm + o.maxGlObjectGrowth) ok = false;
         }
         printReport(o, f, threads, files, rssLimit, ok);

@@ -34,7 +34,8 @@ const char* soakUsage() {
            "  --rewrite-ms N       period of rewriting both preset files (default 100)\n"
            "  --warmup N           seconds before the reference figures, at most a third of the run (default 10)\n"
            "  --warmup-frames N    and frames before them (default 1000); a shorter run checks no growth\n"
-           "  --max-rss-growth M   fail when resident memory grows by more than M MiB after warm-up;\n"
+           "  --max-rss-growth M   fail when resident memory with the show closed (no instance, no GL\n"
+           "                       context) grows by more than M MiB from the warm-up to the end;\n"
            "                       negative: no check (default 2; never under AddressSanitizer)\n"
            "  --max-gl-growth N    fail when the plugin's GL objects alive peak more than N above\n"
            "                       their warm-up peak (default 0)\n"
@@ -45,9 +46,10 @@ const char* soakUsage() {
            "frame, with different styles, some on preset file A, some on B, some on discovery; host\n"
            "threads set random values, texts and events through plugMain meanwhile; a writer rewrites\n"
            "both preset files (alternately by rename and in place, alternating two real variants);\n"
-           "every --replace-every frames one instance is deleted and a new one made. Exit status 0\n"
-           "when no frame left a GL error or a changed GL state and the memory and GL object checks\n"
-           "hold; 1 otherwise; 2 for a bad command line; 3 when there is no GL context or plugin.\n";
+           "every --replace-every frames one instance is deleted and a new one made; after the warm-up\n"
+           "the show is closed and opened again on a new GL context. Exit status 0 when no frame left\n"
+           "a GL error or a changed GL state and the memory and GL object checks hold; 1 otherwise;\n"
+           "2 for a bad command line; 3 when there is no GL context or plugin.\n";
 }
 
 bool parseSoakOptions(int argc, const char* const* argv, SoakOptions* o, std::string* error) {

@@ -38,9 +38,10 @@ TEST(Soak, AShowOfEightInstancesStaysClean) {
     // Every new look (style, palette, animation, glow on or off) an instance meets builds one more
     // border program, up to 12 per instance, and the host threads change looks a thousand times a
     // second: within a minute the caches are still filling, so GL objects may peak up to 8 x 12
-    // above the warm-up. Memory is judged with no instance alive (the program's default bound), so
-    // the programs and layout buffers of the looks met do not count; under ASan it is not judged
-    // and LeakSanitizer checks the heap instead.
+    // above the warm-up. Memory is judged with the show closed (no instance, no context; the
+    // program's default bound), so neither the programs and layout buffers of the looks met nor
+    // what the driver keeps in its context count; under ASan it is not judged and LeakSanitizer
+    // checks the heap instead.
     const fx::test::CommandResult r = soak("--seconds " + std::to_string(seconds) +
                            " --replace-every 8 --warmup-frames 24 --max-gl-growth 100" +
                            " --fixtures '" + fx::test::fixturesDir().string() + "'");
