@@ -12,9 +12,11 @@
 // program it links leaves about 32 KiB in the context for good. So after the warm-up the show is
 // closed (every instance deleted, then the context), the memory taken and the show opened again
 // with a new context and as many new instances; at the end the show is closed again and the two
-// figures compared. What the plugin or the host keeps beyond the life of its instances shows
-// there; growth inside an instance's life shows in its GL objects, judged against their warm-up
-// peak.
+// figures compared, the host threads and the file writer paused both times. What the plugin or the
+// host keeps beyond the life of its instances shows there. Not there: what an instance holds and
+// frees when it is deleted (a cache of its own that grows), and what the context frees with
+// itself; the plugin's GL object names are judged against their warm-up peak and must all be gone
+// at each close.
 #include <malloc.h>
 #include <unistd.h>
 
@@ -128,7 +130,8 @@ struct Findings {
     bool warmTaken = false;
     double warmAt = 0.0, elapsed = 0.0;
     int64_t warmFrame = 0;
-    int64_t aliveWarm = 0, aliveEnd = 0, peakWarm = 0, peakLate = 0, aliveAfterAll = -1;
+    int64_t aliveWarm = 0, aliveEnd = 0, peakWarm = 0, peakLate = 0, aliveAfterAll = -1, aliveAfterWarmClose = -1;
+    bool reopenFailed = false;
 
     void note(const std::string& m) {
         if (messages.size() < kShownMessages) {
@@ -153,7 +156,9 @@ public:
         input_ = host::makeInputTexture(host::makeTestCard(w, h), 0, 0, true);
         inputInfo_ = FFGLTextureStruct{uint32_t(w), uint32_t(h), uint32_t(w), uint32_t(h), input_};
         host::restoreDefaultGlState(framebuffer_.fbo(), viewport_);
-        return glGetError() == GL_NO_ERROR;
+        if (glGetError() == GL_NO_ERROR) return true;
+        if (error) *error = "a GL error while making the host's framebuffer and input texture";
+        return false;
     }
 
     FFInstanceID instantiate(Findings& f) {
@@ -254,7 +259,7 @@ int64_t aliveNow() { return host::glCensus().aliveTotal(); }
 void printReport(const tools::SoakOptions& o, const Findings& f, const tools::SoakHostThreads& threads,
                  const tools::SoakPresetFiles& files, double rssLimit, bool ok) {
     const host::GlCensusCounts census = host::glCensus();
-    std::printf("beadrun-soak: %d instances at %dx%d on one GL context, seed %llu, %.1f s\n", o.instances, o.width,
+    std::printf("beadrun-soak: %d instances at %dx%d on one GL context at a time, seed %llu, %.1f s\n", o.instances, o.width,
                 o.height, static_cast<unsigned long long>(o.seed), f.elapsed);
     std::printf("frames                %lld (%.2f per second, failed %lld, slowest call %.0f ms)\n",
                 static_cast<long long>(f.instanceFrames), f.elapsed > 0 ? double(f.instanceFrames) / f.elapsed : 0.0,
@@ -306,10 +311,11 @@ void printReport(const tools::SoakOptions& o, const Findings& f, const tools::So
         std::printf("resident memory       not checked: the run ended within the warm-up\n");
         memoryLine("at the end", f.memEnd);
     }
-    std::printf("GL objects            %lld created, %lld deleted, %lld alive after every instance was deleted, "
-                "%lld deletes of names not alive\n",
+    std::printf("GL objects            %lld created, %lld deleted, %lld alive after every instance was deleted",
                 static_cast<long long>(census.created), static_cast<long long>(census.deleted),
-                static_cast<long long>(f.aliveAfterAll), static_cast<long long>(census.strayDeletes));
+                static_cast<long long>(f.aliveAfterAll));
+    if (f.warmTaken) std::printf(" (%lld at the warm-up)", static_cast<long long>(f.aliveAfterWarmClose));
+    std::printf(", %lld deletes of names not alive\n", static_cast<long long>(census.strayDeletes));
     for (const std::string& m : f.messages) std::printf("  %s\n", m.c_str());
     if (f.hiddenMessages) std::printf("  ... and %zu more\n", f.hiddenMessages);
     std::printf("result                %s\n", ok ? "ok" : "FAILED");
@@ -419,12 +425,22 @@ int main(int argc, char** argv) {
                     f.warmTaken = true;
                     f.warmAt = now;
                     f.warmFrame = f.instanceFrames;
+                    // Taken as at the end: no host thread call or file rewrite half done.
+                    threads.stop();
+                    files.stopWriter();
                     f.memWarm = memoryNow();
                     f.aliveWarm = alive;
                     const size_t live = instances.list().size();
                     closeShow();
                     f.memWarmClosed = memoryNow();
-                    if (!openShow(live)) return setupFailure("no GL context after the warm-up: " + error);
+                    f.aliveAfterWarmClose = aliveNow();
+                    if (!openShow(live)) {
+                        f.reopenFailed = true;
+                        f.note("the show could not be opened again after the warm-up: " + error);
+                        break;
+                    }
+                    files.startWriter(o.rewriteMs);
+                    threads.start(o.paramThreads, o.paramRate, o.seed + 1);
                     f.peakLate = aliveNow();
                 }
             } else {
@@ -455,7 +471,8 @@ int main(int argc, char** argv) {
 
         const host::GlCensusCounts census = host::glCensus();
         bool ok = f.failedFrames == 0 && f.glErrorFrames == 0 && f.stateLeakFrames == 0 && f.stateLeakOtherCalls == 0 &&
-                  f.failedInstantiations == 0 && f.aliveAfterAll == 0 && census.strayDeletes == 0 && f.hostFrames > 0;
+                  f.failedInstantiations == 0 && f.aliveAfterAll == 0 && census.strayDeletes == 0 && f.hostFrames > 0 &&
+                  !f.reopenFailed && (!f.warmTaken || f.aliveAfterWarmClose == 0);
         if (census.created == 0) {
             // Every instance makes programs: a census that saw none has lost its hook.
             ok = false;
