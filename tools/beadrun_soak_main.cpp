@@ -257,7 +257,7 @@ void startSettings(const host::PluginLibrary& lib, const host::GlobalReport& rep
 int64_t aliveNow() { return host::glCensus().aliveTotal(); }
 
 void printReport(const tools::SoakOptions& o, const Findings& f, const tools::SoakHostThreads& threads,
-                 const tools::SoakPresetFiles& files, double rssLimit, bool ok) {
+                 const tools::SoakPresetFiles& files, double rssLimit, double heapLimit, bool ok) {
     const host::GlCensusCounts census = host::glCensus();
     std::printf("beadrun-soak: %d instances at %dx%d on one GL context at a time, seed %llu, %.1f s\n", o.instances, o.width,
                 o.height, static_cast<unsigned long long>(o.seed), f.elapsed);
@@ -296,7 +296,12 @@ void printReport(const tools::SoakOptions& o, const Findings& f, const tools::So
         if (underAddressSanitizer()) {
             std::printf("\n");
         } else {
-            std::printf("; heap in use %+.2f MiB\n", f.memEndClosed.heapInUse - f.memWarmClosed.heapInUse);
+            std::printf("; heap in use %+.2f MiB", f.memEndClosed.heapInUse - f.memWarmClosed.heapInUse);
+            if (heapLimit >= 0) {
+                std::printf(" (limit %.2f)\n", heapLimit);
+            } else {
+                std::printf(" (not checked)\n");
+            }
         }
         std::printf("                      %+.2f MiB with the show open (not judged: the looks its instances met)\n",
                     f.memEnd.resident - f.memWarm.resident);
@@ -337,6 +342,7 @@ int main(int argc, char** argv) {
     // AddressSanitizer's quarantine keeps freed memory resident for a while, so resident memory
     // says nothing there; its LeakSanitizer reports leaks at exit instead.
     const double rssLimit = underAddressSanitizer() ? -1.0 : o.maxRssGrowthMiB;
+    const double heapLimit = underAddressSanitizer() ? -1.0 : o.maxHeapGrowthMiB;
     const std::string pluginPath = o.plugin.empty() ? besideThisProgram("Beadrun.so") : o.plugin;
     const std::filesystem::path fixtures =
         o.fixtures.empty() ? std::filesystem::path(BEADRUN_FIXTURES_DIR) / "advanced-output" : std::filesystem::path(o.fixtures);
@@ -480,9 +486,10 @@ int main(int argc, char** argv) {
         }
         if (f.warmTaken) {
             if (rssLimit >= 0 && f.memEndClosed.resident - f.memWarmClosed.resident > rssLimit) ok = false;
+            if (heapLimit >= 0 && f.memEndClosed.heapInUse - f.memWarmClosed.heapInUse > heapLimit) ok = false;
             if (f.peakLate > f.peakWarm + o.maxGlObjectGrowth) ok = false;
         }
-        printReport(o, f, threads, files, rssLimit, ok);
+        printReport(o, f, threads, files, rssLimit, heapLimit, ok);
         std::fflush(stdout);
         return ok ? 0 : kExitFault;
     }

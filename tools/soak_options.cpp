@@ -34,9 +34,10 @@ const char* soakUsage() {
            "  --rewrite-ms N       period of rewriting both preset files (default 100)\n"
            "  --warmup N           seconds before the reference figures, at most a third of the run (default 10)\n"
            "  --warmup-frames N    and frames before them (default 1000); a shorter run checks no growth\n"
-           "  --max-rss-growth M   fail when resident memory with the show closed (no instance, no GL\n"
+           "  --max-heap-growth M  fail when the heap in use with the show closed (no instance, no GL\n"
            "                       context) grows by more than M MiB from the warm-up to the end;\n"
            "                       negative: no check (default 2; never under AddressSanitizer)\n"
+           "  --max-rss-growth M   the same for resident memory (default 8)\n"
            "  --max-gl-growth N    fail when the plugin's GL objects alive peak more than N above\n"
            "                       their warm-up peak (default 0)\n"
            "  --plugin PATH        plugin file (default: Beadrun.so beside this program)\n"
@@ -85,6 +86,8 @@ bool parseSoakOptions(int argc, const char* const* argv, SoakOptions* o, std::st
             ok = parseNumber(value, &o->warmup) && inRange(o->warmup, 0.0, kMaxSeconds);
         } else if (arg == "--warmup-frames") {
             ok = parseNumber(value, &o->warmupFrames) && o->warmupFrames >= 0;
+        } else if (arg == "--max-heap-growth") {
+            ok = parseNumber(value, &o->maxHeapGrowthMiB) && std::isfinite(o->maxHeapGrowthMiB);
         } else if (arg == "--max-rss-growth") {
             ok = parseNumber(value, &o->maxRssGrowthMiB) && std::isfinite(o->maxRssGrowthMiB);
         } else if (arg == "--max-gl-growth") {

@@ -20,9 +20,15 @@ struct SoakOptions {
     // growth.
     double warmup = 10.0;
     int64_t warmupFrames = 1000;
-    // Largest growth of resident memory after warm-up, MiB; negative: not checked. Never checked
-    // under AddressSanitizer, whose quarantine holds freed memory for a while.
-    double maxRssGrowthMiB = 2.0;
+    // Largest growth, with the show closed, from the warm-up to the end, MiB; negative: not
+    // checked. Never checked under AddressSanitizer, whose quarantine holds freed memory for a
+    // while and whose heap mallinfo2 does not see.
+    // Heap in use: what is still allocated, the figure a leak moves.
+    double maxHeapGrowthMiB = 2.0;
+    // Resident memory: also what the allocator keeps in partly used pages of its arenas (one per
+    // thread that allocated, reader threads included), which ten-minute runs moved by 0.3 to
+    // 1.9 MiB with the heap in use flat; and what a thread left running keeps.
+    double maxRssGrowthMiB = 8.0;
     // Largest growth of the plugin's GL objects alive after warm-up (peak against peak).
     int64_t maxGlObjectGrowth = 0;
     std::string plugin;            // empty: Beadrun.so beside the executable

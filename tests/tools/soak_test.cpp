@@ -39,7 +39,7 @@ TEST(Soak, AShowOfEightInstancesStaysClean) {
     // border program, up to 12 per instance, and the host threads change looks a thousand times a
     // second: within a minute the caches are still filling, so GL objects may peak up to 8 x 12
     // above the warm-up. Memory is judged with the show closed (no instance, no context; the
-    // program's default bound), so neither the programs and layout buffers of the looks met nor
+    // program's default bounds), so neither the programs and layout buffers of the looks met nor
     // what the driver keeps in its context count; under ASan it is not judged and LeakSanitizer
     // checks the heap instead.
     const fx::test::CommandResult r = soak("--seconds " + std::to_string(seconds) +
@@ -61,6 +61,8 @@ TEST(Soak, BadCommandLine) {
     EXPECT_EQ(soak("--instances 0").status, 2);
     EXPECT_EQ(soak("--size 640").status, 2);
     EXPECT_EQ(soak("--no-such-option 1").status, 2);
+    EXPECT_EQ(soak("--max-heap-growth nan").status, 2);
+    EXPECT_EQ(soak("--max-rss-growth inf").status, 2);
     const fx::test::CommandResult help = soak("--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--replace-every"), std::string::npos);
