@@ -370,14 +370,14 @@ void BM_InvocationCost(benchmark::State& state) {
         state.SkipWithError(("variant program: " + log).c_str());
         return;
     }
-    std::swap(variant, h->beadrun()->borderProgram);
+    std::swap(variant, h->beadrun()->borderProgram());
     h->frame();
     h->finish();
     for (auto _ : state) {
         h->frame();
         h->finish();
     }
-    std::swap(variant, h->beadrun()->borderProgram);
+    std::swap(variant, h->beadrun()->borderProgram());
     variant.release();
     h->beadrun()->specialisePrograms = true;
     state.SetLabel(scene.name + ": " + v.name);
@@ -403,7 +403,7 @@ void BM_SpecialisedCost(benchmark::State& state) {
     // The program that frame drew with is the one used last.
     fx::Beadrun::StyleProgram* drawn = nullptr;
     for (auto& sp : fx->stylePrograms)
-        if (sp.key.style >= 0 && !sp.failed && (!drawn || sp.lastUse > drawn->lastUse)) drawn = &sp;
+        if (sp.key.style >= 0 && !sp.failed() && (!drawn || sp.lastUse > drawn->lastUse)) drawn = &sp;
     if (!drawn) {
         state.SkipWithError("no specialised program was built");
         return;
@@ -425,14 +425,14 @@ void BM_SpecialisedCost(benchmark::State& state) {
         state.SkipWithError(("variant program: " + log).c_str());
         return;
     }
-    std::swap(variant, drawn->program);
+    std::swap(variant, drawn->shelved->program);
     h->frame();
     h->finish();
     for (auto _ : state) {
         h->frame();
         h->finish();
     }
-    std::swap(variant, drawn->program);
+    std::swap(variant, drawn->shelved->program);
     variant.release();
     state.SetLabel(scene.name + ": specialised, " + v.name);
 }

@@ -8,6 +8,7 @@
 #include "effect/beadrun_params.h"
 #include "effect/border_styles.h"
 #include "ffgl/gl_table.h"
+#include "gl/gl_loader.h"
 #include "geometry/geom_request.h"
 #include "shaders/band_vertex_glsl.h"
 #include "shaders/border_fragment.h"
@@ -79,22 +80,42 @@ void hsbaToRgba(const float hsba[4], float rgba[4]) {
 
 Beadrun::Beadrun() : FxPlugin(beadrunDesc()) {}
 
-Beadrun::~Beadrun() = default;
+// The host de-initialises GL before it deletes an instance; one deleted without may have lost its
+// context, so its programs are only forgotten.
+Beadrun::~Beadrun() { dropPrograms(false); }
+
+void Beadrun::dropPrograms(bool contextCurrent) {
+    ProgramShelf& shelf = ProgramShelf::instance();
+    auto drop = [&](ShelvedProgram*& p) {
+        if (!p) return;
+        if (contextCurrent) shelf.release(p);
+        else shelf.abandon(p);
+        p = nullptr;
+    };
+    drop(general);
+    for (StyleProgram& sp : stylePrograms) {
+        drop(sp.shelved);
+        sp = StyleProgram{};
+    }
+    pendingKey = ProgramKey{};
+    pendingFrames = 0;
+}
 
 bool Beadrun::effectBuild() {
+    dropPrograms(true);
+    glContext = glCurrentContext();
+    bool fresh = false;
+    general = ProgramShelf::instance().acquire(glContext, borderFragmentBody(), kBandVertexGlsl, &fresh);
+    // The instance that made the entry builds it, at once: nothing draws without it.
+    if (general && fresh) general->failed = !buildProgram(general->program, borderFragmentBody(), kBandVertexGlsl);
     // Without any one of these the bands could not draw: the frame passes the input through
     // instead of showing no border and saying nothing.
-    return geometry.initGL() && buildProgram(borderProgram, borderFragmentBody(), kBandVertexGlsl);
+    return geometry.initGL() && borderProgram().valid();
 }
 
 void Beadrun::effectRelease() {
     geometry.releaseGL();
-    borderProgram.release();
-    for (StyleProgram& sp : stylePrograms) {
-        sp.program.release();
-        sp.build.release();
-        sp = StyleProgram{};
-    }
+    dropPrograms(true);
 }
 
 BorderSpecialisation Beadrun::specialisationOf(const ProgramKey& key) {
@@ -116,13 +137,13 @@ BorderSpecialisation Beadrun::specialisationOf(const ProgramKey& key) {
 
 GlProgram& Beadrun::programOf(StyleProgram& sp) {
     // Asked on every frame the look draws while pending: the completion query never waits.
-    if (sp.build.pending() && sp.build.poll(sp.program, nullptr) == GlProgramBuild::State::Failed) sp.failed = true;
-    return sp.failed || sp.build.pending() ? borderProgram : sp.program;
+    GlProgram* built = sp.shelved ? sp.shelved->ready() : nullptr;
+    return built ? *built : borderProgram();
 }
 
 GlProgram& Beadrun::programFor(const ProgramKey& key) {
-    if (!specialisePrograms || borderProgram.id == 0 || key.style < 0 || key.style >= kBorderStyleCount) {
-        return borderProgram;
+    if (!specialisePrograms || !borderProgram().valid() || key.style < 0 || key.style >= kBorderStyleCount) {
+        return borderProgram();
     }
     ++programUses;
     StyleProgram* slot = nullptr;
@@ -139,23 +160,29 @@ GlProgram& Beadrun::programFor(const ProgramKey& key) {
         pendingKey = key;
         pendingFrames = 1;
     }
-    if (pendingFrames < settleFrames) return borderProgram;
-    slot->program.release();
-    slot->build.release();
+    if (pendingFrames < settleFrames) return borderProgram();
+    ProgramShelf& shelf = ProgramShelf::instance();
+    if (slot->shelved) shelf.release(slot->shelved);
     *slot = StyleProgram{};
     slot->key = key;
     slot->lastUse = programUses;
+    bool fresh = false;
     try {
         const std::string body = borderFragmentBodyFor(specialisationOf(key));
-        if (parallelShaderCompile()) {
-            slot->failed = !startBuildProgram(slot->build, body.c_str(), kBandVertexGlsl);
-        } else {
-            slot->failed = !buildProgram(slot->program, body.c_str(), kBandVertexGlsl);
+        slot->shelved = shelf.acquire(glContext, body.c_str(), kBandVertexGlsl, &fresh);
+        ShelvedProgram* sp = fresh ? slot->shelved : nullptr;
+        if (sp && parallelShaderCompile()) {
+            sp->failed = !startBuildProgram(sp->build, body.c_str(), kBandVertexGlsl);
+        } else if (sp) {
+            sp->failed = !buildProgram(sp->program, body.c_str(), kBandVertexGlsl);
         }
     } catch (...) {
-        slot->failed = true;  // out of memory for the source text: the general program draws
+        // Out of memory for the source text: the general program draws the look, and a new entry
+        // is marked failed so that no other instance waits on it either.
+        if (fresh && slot->shelved) slot->shelved->failed = true;
     }
-    // A driver that built at once reports it complete here, and the look switches on this frame.
+    // A driver that built at once reports it complete here, and the look switches on this frame;
+    // so does a look another instance of the context has built.
     return programOf(*slot);
 }
 

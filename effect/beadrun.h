@@ -7,6 +7,7 @@
 #include "geometry/geom_request.h"
 #include "geometry/slice_geom.h"
 #include "gl/gl_program.h"
+#include "gl/gl_program_shelf.h"
 #include "shaders/border_fragment.h"
 #include "plugin/fx_plugin.h"
 #include "slices/preset_store.h"
@@ -25,16 +26,21 @@ public:
     // Advances the three phases by one frame (dt s, beat position in beats).
     void advancePhases(float dt, double beats);
 
-    SliceGeom geometry;       // outlines, primitives, textures and the band pass
-    GlProgram borderProgram;  // band vertex shader + edge library + border fragment body
+    SliceGeom geometry;  // outlines, primitives, textures and the band pass
+
+    // The general border program (band vertex shader + edge library + border fragment body), which
+    // draws every look: built on the first frame, or taken from another instance drawing with the
+    // same context (gl/gl_program_shelf.h). Empty (id 0) before that and after a failed build.
+    GlProgram& borderProgram() { return general && general->program.valid() ? general->program : noProgram; }
 
     // The border program specialised for one style, palette, animation mode and glow on or off
-    // (border_fragment.h): built on the first frame that needs it and kept; past kStylePrograms the
-    // least recently used one is replaced. One that fails to build is not tried again, and the
-    // general program draws instead. Where the driver builds programs on its own threads
-    // (parallelShaderCompile()), the build is started instead and the general program draws the
-    // look, the same picture, until the driver reports the build complete: a build then never
-    // stalls a frame.
+    // (border_fragment.h): made on the first frame that needs it and kept; past kStylePrograms the
+    // least recently used one is given up. Programs live on the shelf, so a look that another
+    // instance of the same context already has is not built again. One that fails to build is not
+    // tried again while it is held, and the general program draws instead. Where the driver builds
+    // programs on its own threads (parallelShaderCompile()), the build is started instead and the
+    // general program draws the look, the same picture, until the driver reports the build
+    // complete: a build then never stalls a frame.
     struct ProgramKey {
         int32_t style = -1;  // -1: an empty slot
         int32_t palette = 0;
@@ -48,10 +54,13 @@ public:
     };
     struct StyleProgram {
         ProgramKey key;
-        bool failed = false;
         uint64_t lastUse = 0;
-        GlProgram program;
-        GlProgramBuild build;  // pending on the driver's threads; program is empty meanwhile
+        // The look's program on the shelf; null for an empty slot, or when there was no memory to
+        // make one (the general program draws the look then).
+        ShelvedProgram* shelved = nullptr;
+        bool failed() const { return !shelved || shelved->failed; }
+        bool pending() const { return shelved && shelved->build.pending(); }
+        uint32_t programId() const { return shelved ? shelved->program.id : 0u; }
     };
     // A show moves between a handful of looks; each program holds its compiled code.
     static constexpr size_t kStylePrograms = 12;
@@ -72,6 +81,8 @@ public:
     GlProgram& programFor(const ProgramKey& key);
     // The slot's program once built: the general program while it fails or is still building.
     GlProgram& programOf(StyleProgram& sp);
+    // The context the programs were built for (glCurrentContext() on the first frame).
+    void* glContext = nullptr;
     // The constants a look's program is built with (an empty look for a style out of range).
     static BorderSpecialisation specialisationOf(const ProgramKey& key);
     // Pattern shift in periods (-4096..4096), animation phase (< 4096), colour phase [0, 64).
@@ -83,6 +94,14 @@ public:
     std::string presetPath;
     // This instance's hold on the preset store: the entry of its "Preset File" and the set it draws.
     PresetView presetView;
+
+private:
+    // Hands back every program this instance holds on the shelf: released with the context
+    // current, or abandoned when it may be gone.
+    void dropPrograms(bool contextCurrent);
+
+    ShelvedProgram* general = nullptr;
+    GlProgram noProgram;  // what borderProgram() answers without a general program
 };
 
 // "Color A"/"Color B" (hue, saturation, brightness, alpha in 0..1) as RGBA: the six-sector HSV

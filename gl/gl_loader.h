@@ -11,6 +11,11 @@ void* glProcAddress(const char* name);
 // lists, since such lookups answer a dispatch stub for any name.
 void* glExtensionProcAddress(const char* name);
 
+// The context current on the calling thread, as the API that made it names it (EGL or GLX on
+// Linux, WGL on Windows, CGL on macOS); null when none is current or the API is not one of these.
+// Used as a key only: it tells apart the contexts of one process, never to call into.
+void* glCurrentContext();
+
 // On the first call: fills the entry-point table through glProcAddress and requires a current
 // context of GL 3.3 or later. Every later call answers the first call's result without touching GL.
 // Call on the host's GL thread with its context current.

@@ -38,24 +38,42 @@ constexpr ContextApi kContextApis[] = {
     {"libGL.so.1", "glXGetCurrentContext", "glXGetProcAddressARB"},
 };
 
+using CurrentFn = void* (*)();
+
+// The current-context query of one API, or null when the host has not loaded its library. The API
+// library is the host's, so it is only looked for (RTLD_NOLOAD), never loaded by the plugin; the
+// host's own reference keeps it loaded after the dlclose.
+CurrentFn currentQuery(const ContextApi& api, void** library) {
+    *library = dlopen(api.library, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (!*library) return nullptr;
+    return reinterpret_cast<CurrentFn>(dlsym(*library, api.current));
+}
+
 }  // namespace
+
+void* glCurrentContext() {
+    for (const ContextApi& api : kContextApis) {
+        void* library = nullptr;
+        const CurrentFn current = currentQuery(api, &library);
+        void* context = current ? current() : nullptr;
+        if (library) dlclose(library);
+        if (context) return context;
+    }
+    return nullptr;
+}
 
 void* glExtensionProcAddress(const char* name) {
     if (void* found = glProcAddress(name)) return found;
     if (!name) return nullptr;
     // glvnd's libOpenGL.so.0 exports GL's core entry points only. The API that made the current
-    // context has the rest; its library is the host's, so it is only looked for (RTLD_NOLOAD),
-    // never loaded by the plugin.
-    using CurrentFn = void* (*)();
+    // context has the rest.
     using LookupFn = void* (*)(const char*);
     for (const ContextApi& api : kContextApis) {
-        void* library = dlopen(api.library, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-        if (!library) continue;
-        const auto current = reinterpret_cast<CurrentFn>(dlsym(library, api.current));
-        const auto lookup = reinterpret_cast<LookupFn>(dlsym(library, api.lookup));
+        void* library = nullptr;
+        const CurrentFn current = currentQuery(api, &library);
+        const auto lookup = library ? reinterpret_cast<LookupFn>(dlsym(library, api.lookup)) : nullptr;
         void* found = current && lookup && current() ? lookup(name) : nullptr;
-        // The host's own reference keeps the library loaded.
-        dlclose(library);
+        if (library) dlclose(library);
         if (found) return found;
     }
     return nullptr;

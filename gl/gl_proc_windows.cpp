@@ -42,6 +42,15 @@ void* glProcAddress(const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(library, name));
 }
 
+void* glCurrentContext() {
+    using WglGetCurrentContextFn = HGLRC(WINAPI*)();
+    static const WglGetCurrentContextFn current =
+        openglLibrary() ? reinterpret_cast<WglGetCurrentContextFn>(reinterpret_cast<void*>(
+                              GetProcAddress(openglLibrary(), "wglGetCurrentContext")))
+                        : nullptr;
+    return current ? reinterpret_cast<void*>(current()) : nullptr;
+}
+
 // The lookup above already serves extensions.
 void* glExtensionProcAddress(const char* name) { return glProcAddress(name); }
 

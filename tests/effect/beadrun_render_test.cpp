@@ -15,6 +15,7 @@
 #include "effect/beadrun_params.h"
 #include "ffgl/gl_table.h"
 #include "gl/gl_program.h"
+#include "gl/gl_program_shelf.h"
 #include "host/gl_state_check.h"
 #include "plugin/fx_clock.h"
 #include "slices/preset_store.h"
@@ -312,7 +313,7 @@ TEST_F(BeadrunRender, SpecialisedProgramsDrawWhatTheGeneralProgramDraws) {
         }
     }
     int kept = 0;
-    for (const auto& sp : effect->stylePrograms) kept += sp.key.style >= 0 && sp.program.id != 0 ? 1 : 0;
+    for (const auto& sp : effect->stylePrograms) kept += sp.key.style >= 0 && sp.programId() != 0 ? 1 : 0;
     EXPECT_EQ(kept, int(Beadrun::kStylePrograms));
 }
 
@@ -375,7 +376,7 @@ TEST_F(BeadrunRender, ProgramsWithoutArcsOrGridsFollowTheGeometryAndDrawTheSame)
         for (const auto& sp : effect->stylePrograms)
             if (sp.key.style >= 0 && (!drawn || sp.lastUse > drawn->lastUse)) drawn = &sp;
         ASSERT_NE(drawn, nullptr);
-        EXPECT_FALSE(drawn->failed);
+        EXPECT_FALSE(drawn->failed());
         EXPECT_EQ(drawn->key.noArcs, c.noArcs);
         EXPECT_EQ(drawn->key.noGrids, c.noGrids);
         effect->specialisePrograms = false;
@@ -455,11 +456,11 @@ TEST_F(BeadrunRender, ALookDrawsWithTheGeneralProgramUntilItsBuildIsReportedComp
                 if (sp.key.style == styles[look - 1]) slot = &sp;
             }
             ASSERT_NE(slot, nullptr) << "the settled look has a slot";
-            EXPECT_FALSE(slot->failed);
+            EXPECT_FALSE(slot->failed());
             for (int f = 0; f < heldFrames; ++f) {
-                EXPECT_TRUE(slot->build.pending());
-                EXPECT_EQ(slot->program.id, 0u);
-                EXPECT_EQ(driver.lastProgramUsed(), effect->borderProgram.id) << "held frame " << f;
+                EXPECT_TRUE(slot->pending());
+                EXPECT_EQ(slot->programId(), 0u);
+                EXPECT_EQ(driver.lastProgramUsed(), effect->borderProgram().id) << "held frame " << f;
                 // The frame drawn while pending against the general program's at the same clock.
                 effect->specialisePrograms = false;
                 const std::vector<float> general = frameAt(t);
@@ -475,10 +476,10 @@ TEST_F(BeadrunRender, ALookDrawsWithTheGeneralProgramUntilItsBuildIsReportedComp
                 driver.release();
                 frameAt(t += 0.02);
             }
-            EXPECT_FALSE(slot->build.pending());
-            ASSERT_NE(slot->program.id, 0u);
-            EXPECT_NE(slot->program.id, effect->borderProgram.id);
-            EXPECT_EQ(driver.lastProgramUsed(), slot->program.id) << "the look's own program draws";
+            EXPECT_FALSE(slot->pending());
+            ASSERT_NE(slot->programId(), 0u);
+            EXPECT_NE(slot->programId(), effect->borderProgram().id);
+            EXPECT_EQ(driver.lastProgramUsed(), slot->programId()) << "the look's own program draws";
             if (!c.parallel) {
                 EXPECT_EQ(driver.completionQueries(), 0) << "without the extension nothing polls";
             }
@@ -491,6 +492,77 @@ TEST_F(BeadrunRender, ALookDrawsWithTheGeneralProgramUntilItsBuildIsReportedComp
         }
     }
     gl.maxShaderCompilerThreads = offered;
+}
+
+// Two instances drawn with one context (two layers of a host's composition) build each program
+// once: the general program and a look both hold settle on one program each. Each instance still
+// draws its own picture with it, whatever the other drew last, so every uniform an instance reads
+// is its own. The programs outlive the first instance to go and go with the last.
+TEST_F(BeadrunRender, InstancesOfOneContextShareProgramsAndEachDrawsItsOwnPicture) {
+    ProgramShelf& shelf = ProgramShelf::instance();
+    ASSERT_EQ(shelf.entries(), 0u) << "an earlier test left programs behind";
+    set(kRowBorder, 58);  // "Film Strip": three rows
+    set(kRowGlow, 1.0f);
+    set(kRowSpeed, 1.5f);
+    set(kRowCornerRadius, 8.0f);
+    effect->settleFrames = 1;
+    std::unique_ptr<Beadrun> other = std::make_unique<Beadrun>();
+    const FFGLViewportStruct vp{0, 0, kW, kH};
+    ASSERT_EQ(other->initGL(&vp), FF_SUCCESS);
+    for (int row = 0; row < effect->desc.paramCount; ++row) other->setValue(row, effect->value(row));
+    // The same look with other uniforms: larger, slower, another glow size.
+    other->setValue(kRowSize, 14);
+    other->setValue(kRowSpeed, 0.5f);
+    other->setValue(kRowGlowSize, 20.0f);
+    other->settleFrames = 1;
+    auto otherFrame = [&](double t) {
+        std::swap(effect, other);
+        std::vector<float> px = frameAt(t);
+        std::swap(effect, other);
+        return px;
+    };
+    auto drawnSlot = [](const Beadrun& fx) {
+        const Beadrun::StyleProgram* drawn = nullptr;
+        for (const auto& sp : fx.stylePrograms)
+            if (sp.key.style >= 0 && (!drawn || sp.lastUse > drawn->lastUse)) drawn = &sp;
+        return drawn;
+    };
+    // The clock stands still from the second frame on; the first of each builds and settles.
+    const double t = 100.0;
+    frameAt(t);
+    otherFrame(t);
+    const std::vector<float> mine = frameAt(t);
+    const std::vector<float> theirs = otherFrame(t);
+    ASSERT_NE(drawnSlot(*effect), nullptr);
+    ASSERT_NE(drawnSlot(*other), nullptr);
+    const uint32_t lookProgram = drawnSlot(*effect)->programId();
+    ASSERT_NE(lookProgram, 0u);
+    EXPECT_EQ(drawnSlot(*other)->programId(), lookProgram);
+    EXPECT_EQ(other->borderProgram().id, effect->borderProgram().id);
+    EXPECT_EQ(shelf.entries(), 2u) << "the general program and the look's, once each";
+    EXPECT_EQ(shelf.users(), 4u);
+    // Drawn in turn, in both orders, each instance keeps its own picture.
+    bool differ = false;
+    for (size_t i = 0; i < mine.size() && !differ; ++i) differ = std::fabs(mine[i] - theirs[i]) > 0.01f;
+    EXPECT_TRUE(differ) << "the two instances' settings draw different pictures";
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(frameAt(t), mine) << "round " << round;
+        EXPECT_EQ(otherFrame(t), theirs) << "round " << round;
+    }
+    // The first instance goes: the other keeps drawing with the same programs.
+    const uint32_t generalProgram = effect->borderProgram().id;
+    effect->deInitGL();
+    EXPECT_EQ(shelf.entries(), 2u);
+    EXPECT_EQ(shelf.users(), 2u);
+    EXPECT_TRUE(gl.isProgram(lookProgram));
+    EXPECT_TRUE(gl.isProgram(generalProgram));
+    EXPECT_EQ(otherFrame(t), theirs);
+    // The last one takes them with it.
+    other->deInitGL();
+    other.reset();
+    EXPECT_EQ(shelf.entries(), 0u);
+    EXPECT_FALSE(gl.isProgram(lookProgram));
+    EXPECT_FALSE(gl.isProgram(generalProgram));
 }
 
 TEST(BeadrunColour, SixSectorHsvToRgb) {

@@ -9,6 +9,7 @@
 #include "gl/gl_call_tally.h"
 #include "gl/gl_loader.h"
 #include "gl/gl_proc_linux.h"
+#include "host/egl_context.h"
 #include "tests/support/gl_context.h"
 
 namespace fx {
@@ -78,6 +79,27 @@ TEST_F(GlLoaderContextTest, ParallelBuildsFollowTheContextsExtensionList) {
         gl.getIntegerv(GL_MAX_SHADER_COMPILER_THREADS_KHR, &threads);
         EXPECT_EQ(GLuint(threads), 0xFFFFFFFFu);
     }
+}
+
+// The current context names the context a program belongs to: the same value for as long as one
+// context is current, another for another context, and null with none current.
+TEST_F(GlLoaderContextTest, CurrentContextTellsContextsApart) {
+    void* const shared = glCurrentContext();
+    ASSERT_NE(shared, nullptr) << "the tests' EGL context is current";
+    EXPECT_EQ(glCurrentContext(), shared);
+    {
+        host::EglContext other;
+        std::string why;
+        ASSERT_TRUE(other.create(&why)) << why;
+        void* const second = glCurrentContext();
+        EXPECT_NE(second, nullptr);
+        EXPECT_NE(second, shared);
+        other.destroy();
+        EXPECT_EQ(glCurrentContext(), nullptr);
+    }
+    std::string why;
+    ASSERT_TRUE(test::ensureGlContext(&why)) << why;
+    EXPECT_EQ(glCurrentContext(), shared);
 }
 
 TEST(GlLibrary, FirstOfTheListThatOpensAndGlvndFirst) {
