@@ -85,6 +85,9 @@ Beadrun::Beadrun() : FxPlugin(beadrunDesc()) {}
 Beadrun::~Beadrun() { dropPrograms(false); }
 
 void Beadrun::dropPrograms(bool contextCurrent) {
+    bool holds = general != nullptr;
+    for (const StyleProgram& sp : stylePrograms) holds = holds || sp.shelved;
+    if (!holds) return;  // the parameter-only instance of a host never touches the shelf
     ProgramShelf& shelf = ProgramShelf::instance();
     auto drop = [&](ShelvedProgram*& p) {
         if (!p) return;
@@ -103,14 +106,15 @@ void Beadrun::dropPrograms(bool contextCurrent) {
 
 bool Beadrun::effectBuild() {
     dropPrograms(true);
+    // Without any one of these the bands could not draw: the frame passes the input through
+    // instead of showing no border and saying nothing.
+    if (!geometry.initGL()) return false;
     glContext = glCurrentContext();
     bool fresh = false;
     general = ProgramShelf::instance().acquire(glContext, borderFragmentBody(), kBandVertexGlsl, &fresh);
     // The instance that made the entry builds it, at once: nothing draws without it.
     if (general && fresh) general->failed = !buildProgram(general->program, borderFragmentBody(), kBandVertexGlsl);
-    // Without any one of these the bands could not draw: the frame passes the input through
-    // instead of showing no border and saying nothing.
-    return geometry.initGL() && borderProgram().valid();
+    return borderProgram().valid();
 }
 
 void Beadrun::effectRelease() {

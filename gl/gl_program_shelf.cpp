@@ -1,5 +1,7 @@
 #include "gl/gl_program_shelf.h"
 
+#include "gl/gl_loader.h"
+
 
 namespace fx {
 
@@ -67,10 +69,13 @@ std::unique_ptr<ProgramShelf::Entry> ProgramShelf::drop(ShelvedProgram* entry) {
 
 void ProgramShelf::release(ShelvedProgram* entry) {
     // The GL calls run outside the lock: another context's thread never waits on this one's driver.
-    if (std::unique_ptr<Entry> last = drop(entry)) {
-        last->program.release();
-        last->build.release();
-    }
+    std::unique_ptr<Entry> last = drop(entry);
+    if (!last) return;
+    // With another context current the names would delete that context's objects: they are left
+    // to their own context instead.
+    if (last->context && glCurrentContext() != last->context) return;
+    last->program.release();
+    last->build.release();
 }
 
 // GlProgram and GlProgramBuild make no GL call when destroyed: the names are forgotten.

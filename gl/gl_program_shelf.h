@@ -15,6 +15,9 @@
 //
 // An entry's GL objects (and its uniform-location cache) are only ever touched on the thread its
 // context is current on; the shelf's lock guards the list of entries and their counts of users.
+// FFGL hosts de-initialise an instance's GL before destroying its context; a host that destroyed
+// a context under live instances, then made a new one at the same address, would find their
+// entries by that address with names of the lost context.
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -51,8 +54,8 @@ public:
     // context holds, or a new empty one (*fresh set) that the caller builds before anyone else of
     // the context can ask for it. Null when out of memory. Never touches GL.
     ShelvedProgram* acquire(void* context, const char* fragmentBody, const char* vertexSource, bool* fresh);
-    // One user fewer; the last one deletes the program and its pending build, so call it with the
-    // entry's context current.
+    // One user fewer; the last one deletes the program and its pending build when the entry's
+    // context is current (with another one current it leaves them, as abandon does).
     void release(ShelvedProgram* entry);
     // One user fewer without any GL call, for a user whose context may be gone: the last one
     // forgets the entry and leaves its GL objects to their context.

@@ -502,19 +502,30 @@ TEST_F(BeadrunRender, InstancesOfOneContextShareProgramsAndEachDrawsItsOwnPictur
     ProgramShelf& shelf = ProgramShelf::instance();
     ASSERT_EQ(shelf.entries(), 0u) << "an earlier test left programs behind";
     set(kRowBorder, 58);  // "Film Strip": three rows
+    set(kRowColour, 11);  // "Color A"/"Color B"
     set(kRowGlow, 1.0f);
     set(kRowSpeed, 1.5f);
     set(kRowCornerRadius, 8.0f);
     effect->settleFrames = 1;
-    std::unique_ptr<Beadrun> other = std::make_unique<Beadrun>();
-    const FFGLViewportStruct vp{0, 0, kW, kH};
-    ASSERT_EQ(other->initGL(&vp), FF_SUCCESS);
-    for (int row = 0; row < effect->desc.paramCount; ++row) other->setValue(row, effect->value(row));
-    // The same look with other uniforms: larger, slower, another glow size.
-    other->setValue(kRowSize, 14);
-    other->setValue(kRowSpeed, 0.5f);
-    other->setValue(kRowGlowSize, 20.0f);
-    other->settleFrames = 1;
+    // The same look (the same program) with every uniform it reads changed but the view's: size,
+    // march direction and phase, corners, colours, spread, glow size, brightness and opacity.
+    std::unique_ptr<Beadrun> other;
+    auto makeOther = [&] {
+        other = std::make_unique<Beadrun>();
+        const FFGLViewportStruct vp{0, 0, kW, kH};
+        ASSERT_EQ(other->initGL(&vp), FF_SUCCESS);
+        for (int row = 0; row < effect->desc.paramCount; ++row) other->setValue(row, effect->value(row));
+        other->setValue(kRowSize, 14);
+        other->setValue(kRowSpeed, -0.5f);
+        other->setValue(kRowCorners, 1);
+        other->setColour(kRowColorA, {0.6f, 0.8f, 1.0f, 1.0f});
+        other->setColour(kRowColorB, {0.1f, 1.0f, 0.7f, 0.9f});
+        other->setValue(kRowColorSpread, 3.0f);
+        other->setValue(kRowGlowSize, 20.0f);
+        other->setValue(kRowBrightness, 0.7f);
+        other->setValue(kRowFxOpacity, 0.8f);
+        other->settleFrames = 1;
+    };
     auto otherFrame = [&](double t) {
         std::swap(effect, other);
         std::vector<float> px = frameAt(t);
@@ -527,12 +538,23 @@ TEST_F(BeadrunRender, InstancesOfOneContextShareProgramsAndEachDrawsItsOwnPictur
             if (sp.key.style >= 0 && (!drawn || sp.lastUse > drawn->lastUse)) drawn = &sp;
         return drawn;
     };
-    // The clock stands still from the second frame on; the first of each builds and settles.
+    // Each picture is first drawn by its instance alone, on programs of its own: the other
+    // instance, then deleted with its programs, then this one. The clock stands still from the
+    // second frame on; the first of each builds and settles. The other instance's phases move by
+    // its 0.4 s between its first two frames.
     const double t = 100.0;
-    frameAt(t);
+    makeOther();
+    otherFrame(t - 0.4);
     otherFrame(t);
-    const std::vector<float> mine = frameAt(t);
     const std::vector<float> theirs = otherFrame(t);
+    other->deInitGL();
+    ASSERT_EQ(shelf.entries(), 0u);
+    frameAt(t);
+    const std::vector<float> mine = frameAt(t);
+    // Now together.
+    makeOther();
+    otherFrame(t - 0.4);
+    EXPECT_EQ(otherFrame(t), theirs);
     ASSERT_NE(drawnSlot(*effect), nullptr);
     ASSERT_NE(drawnSlot(*other), nullptr);
     const uint32_t lookProgram = drawnSlot(*effect)->programId();
@@ -541,7 +563,7 @@ TEST_F(BeadrunRender, InstancesOfOneContextShareProgramsAndEachDrawsItsOwnPictur
     EXPECT_EQ(other->borderProgram().id, effect->borderProgram().id);
     EXPECT_EQ(shelf.entries(), 2u) << "the general program and the look's, once each";
     EXPECT_EQ(shelf.users(), 4u);
-    // Drawn in turn, in both orders, each instance keeps its own picture.
+    // Drawn in turn, in both orders, each instance keeps the picture it drew alone.
     bool differ = false;
     for (size_t i = 0; i < mine.size() && !differ; ++i) differ = std::fabs(mine[i] - theirs[i]) > 0.01f;
     EXPECT_TRUE(differ) << "the two instances' settings draw different pictures";
