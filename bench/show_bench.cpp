@@ -19,7 +19,7 @@
 // (host/plugin_gl_census.h): the plugin is not changed for it.
 //
 // Flags besides Google Benchmark's: --frames=N (measured host frames per scene, default 240),
-// --size=WxH (default 320x180). BEADRUN_PLUGIN names another build of the plugin (an older
+// --size=WxH (default 320x180), --trace-slow-calls (each call over 16.7 ms, on stderr). BEADRUN_PLUGIN names another build of the plugin (an older
 // commit's, for before and after).
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
@@ -67,6 +67,9 @@ constexpr double kLfoFrameHeight = 1080.0;
 // least a quarter of its cycle.
 int gFrames = 240;
 constexpr double kFps = 60.0;
+// --trace-slow-calls: every call over a 60 fps frame's budget is printed with its frame and instance.
+bool gTraceSlowCalls = false;
+constexpr double kFrameBudgetMs = 1000.0 / kFps;
 constexpr float kBpm = 128.0f;
 // Instances of the layer stack: a VJ's deck of a few clips with the effect on each.
 constexpr int kStackInstances = 4;
@@ -347,6 +350,10 @@ void runShow(benchmark::State& state, const bench::Scene& scene, int count) {
                 callCpu.push_back(cpu);
                 callBuild.push_back(host::glCensus().buildThreadCpuMs - build0);
                 frameThread += cpu;
+                if (gTraceSlowCalls && cpu > kFrameBudgetMs) {
+                    std::fprintf(stderr, "slow call: %s, frame %d, instance %d: %.1f ms, of which builds %.1f\n",
+                                 scene.name.c_str(), f, n, cpu, callBuild.back());
+                }
             }
             glFinish();
             frameCpu.push_back(frameThread);
@@ -402,6 +409,10 @@ bool isDenseGrid(const bench::Scene& scene) {
 }
 
 bool parseOwnFlag(const char* arg) {
+    if (std::strcmp(arg, "--trace-slow-calls") == 0) {
+        gTraceSlowCalls = true;
+        return true;
+    }
     if (std::strncmp(arg, "--frames=", 9) == 0) {
         gFrames = std::max(1, std::atoi(arg + 9));
         return true;
