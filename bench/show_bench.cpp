@@ -19,8 +19,8 @@
 // (host/plugin_gl_census.h): the plugin is not changed for it.
 //
 // Flags besides Google Benchmark's: --frames=N (measured host frames per scene, default 240),
-// --size=WxH (default 320x180), --trace-slow-calls (each call over 16.7 ms, on stderr). BEADRUN_PLUGIN names another build of the plugin (an older
-// commit's, for before and after).
+// --size=WxH (default 320x180), --trace-slow-calls (each call over 16.7 ms, on stderr).
+// BEADRUN_PLUGIN names another build of the plugin (an older commit's, for before and after).
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
 

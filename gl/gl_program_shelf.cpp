@@ -2,7 +2,6 @@
 
 #include "gl/gl_loader.h"
 
-
 namespace fx {
 
 struct ProgramShelf::Entry : ShelvedProgram {
