@@ -340,7 +340,8 @@ void runShow(benchmark::State& state, const bench::Scene& scene, int count) {
             double frameThread = 0.0;
             for (int n = 0; n < count; ++n) {
                 const FFInstanceID id = stage.instances()[size_t(n)];
-                const double build0 = host::glCensus().buildThreadCpuMs;
+                const host::GlCensusCounts census0 = host::glCensus();
+                const double build0 = census0.buildThreadCpuMs;
                 const double proc0 = clockMs(CLOCK_PROCESS_CPUTIME_ID);
                 const double cpu0 = clockMs(CLOCK_THREAD_CPUTIME_ID);
                 moveKnobs(stage, id, f, n, f == 0);
@@ -351,8 +352,13 @@ void runShow(benchmark::State& state, const bench::Scene& scene, int count) {
                 callBuild.push_back(host::glCensus().buildThreadCpuMs - build0);
                 frameThread += cpu;
                 if (gTraceSlowCalls && cpu > kFrameBudgetMs) {
-                    std::fprintf(stderr, "slow call: %s, frame %d, instance %d: %.1f ms, of which builds %.1f\n",
-                                 scene.name.c_str(), f, n, cpu, callBuild.back());
+                    const host::GlCensusCounts census1 = host::glCensus();
+                    std::fprintf(stderr,
+                                 "slow call: %s, frame %d, instance %d: %.1f ms, of which builds %.1f; "
+                                 "GL objects made %lld, deleted %lld\n",
+                                 scene.name.c_str(), f, n, cpu, callBuild.back(),
+                                 static_cast<long long>(census1.created - census0.created),
+                                 static_cast<long long>(census1.deleted - census0.deleted));
                 }
             }
             glFinish();

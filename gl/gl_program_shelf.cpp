@@ -20,9 +20,12 @@ ProgramShelf::ProgramShelf() = default;
 ProgramShelf::~ProgramShelf() = default;
 
 ProgramShelf& ProgramShelf::instance() {
-    // Never destroyed: an instance may still hand back its entries while statics are torn down.
-    static ProgramShelf* const shelf = new ProgramShelf;
-    return *shelf;
+    // Goes with the library's statics when the host unloads it (a shelf left on the heap would be
+    // lost memory on every unload). Instances that drew are gone by then: a host deletes its
+    // instances before it unloads the library, and the only instance the library itself holds, the
+    // one that answers parameter queries, never draws and never asks for the shelf.
+    static ProgramShelf shelf;
+    return shelf;
 }
 
 ShelvedProgram* ProgramShelf::acquire(void* context, const char* fragmentBody, const char* vertexSource,
