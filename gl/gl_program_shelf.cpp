@@ -1,5 +1,7 @@
 #include "gl/gl_program_shelf.h"
 
+#include <new>
+
 #include "gl/gl_loader.h"
 
 namespace fx {
@@ -20,12 +22,12 @@ ProgramShelf::ProgramShelf() = default;
 ProgramShelf::~ProgramShelf() = default;
 
 ProgramShelf& ProgramShelf::instance() {
-    // Goes with the library's statics when the host unloads it (a shelf left on the heap would be
-    // lost memory on every unload). Instances that drew are gone by then: a host deletes its
-    // instances before it unloads the library, and the only instance the library itself holds, the
-    // one that answers parameter queries, never draws and never asks for the shelf.
-    static ProgramShelf shelf;
-    return shelf;
+    // Built in static storage and never destroyed. A host may delete instances from its own
+    // exit-time destructors, after the library's statics are gone, so the shelf must outlive them;
+    // and a shelf on the heap would be lost memory at every unload. Empty, it holds no heap memory.
+    alignas(ProgramShelf) static unsigned char storage[sizeof(ProgramShelf)];
+    static ProgramShelf* const shelf = new (storage) ProgramShelf;
+    return *shelf;
 }
 
 ShelvedProgram* ProgramShelf::acquire(void* context, const char* fragmentBody, const char* vertexSource,
@@ -64,6 +66,7 @@ std::unique_ptr<ProgramShelf::Entry> ProgramShelf::drop(ShelvedProgram* entry) {
         if (--entries_[i]->users > 0) return nullptr;
         std::unique_ptr<Entry> last = std::move(entries_[i]);
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (entries_.empty()) std::vector<std::unique_ptr<Entry>>().swap(entries_);
         return last;
     }
     return nullptr;
