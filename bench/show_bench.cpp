@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/resource.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -110,6 +111,18 @@ double clockMs(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// The calling thread's kernel time and page faults, for the slow-call trace: a first touch of fresh
+// memory is a fault, and costs the thread system time.
+struct ThreadUsage {
+    double systemMs = 0.0;
+    long minorFaults = 0;
+};
+ThreadUsage threadUsage() {
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return {double(u.ru_stime.tv_sec) * 1e3 + double(u.ru_stime.tv_usec) * 1e-3, u.ru_minflt};
 }
 
 std::string pluginFile() {
@@ -344,6 +357,7 @@ void runShow(benchmark::State& state, const bench::Scene& scene, int count) {
                 const double build0 = census0.buildThreadCpuMs;
                 const double proc0 = clockMs(CLOCK_PROCESS_CPUTIME_ID);
                 const double cpu0 = clockMs(CLOCK_THREAD_CPUTIME_ID);
+                const ThreadUsage usage0 = threadUsage();
                 moveKnobs(stage, id, f, n, f == 0);
                 stage.frame(id, seconds);
                 const double cpu = clockMs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
@@ -353,10 +367,12 @@ void runShow(benchmark::State& state, const bench::Scene& scene, int count) {
                 frameThread += cpu;
                 if (gTraceSlowCalls && cpu > kFrameBudgetMs) {
                     const host::GlCensusCounts census1 = host::glCensus();
+                    const ThreadUsage usage1 = threadUsage();
                     std::fprintf(stderr,
-                                 "slow call: %s, frame %d, instance %d: %.1f ms, of which builds %.1f; "
-                                 "GL objects made %lld, deleted %lld\n",
-                                 scene.name.c_str(), f, n, cpu, callBuild.back(),
+                                 "slow call: %s, frame %d, instance %d: %.1f ms, of which builds %.1f, "
+                                 "system %.1f; page faults %ld; GL objects made %lld, deleted %lld\n",
+                                 scene.name.c_str(), f, n, cpu, callBuild.back(), usage1.systemMs - usage0.systemMs,
+                                 usage1.minorFaults - usage0.minorFaults,
                                  static_cast<long long>(census1.created - census0.created),
                                  static_cast<long long>(census1.deleted - census0.deleted));
                 }

@@ -25,7 +25,8 @@
 // List texture (uListTex), 2048 wide R32F, entry j: primitive index.
 //   Each at least max(1, ceil(n / 2048)) rows for its n texels; a texture made anew has an eighth
 //   more, and one kept from an earlier layout up to twice as many. Rows beyond the table hold
-//   whatever an earlier layout left; no index reaches them.
+//   whatever an earlier layout left; no index reaches them. Every table texture's height, the edge
+//   texture's too, is kept off the powers of two (rowsOffPowerOfTwo in gl/gl_texture.h).
 #include <cstddef>
 #include <cstdint>
 
@@ -45,7 +46,7 @@ inline constexpr int32_t kEdgeTexMaxHeight = kMaxPrimitives * kEdgeTexelsPerPrim
 static_assert(kEdgeTexWidth * kEdgeTexHeight / kEdgeTexelsPerPrim == kMaxSlicePrimitives,
               "the edge texture as made holds exactly the slices' primitive limit");
 static_assert(kEdgeTexMaxHeight * kEdgeTexWidth == kMaxPrimitives * kEdgeTexelsPerPrim &&
-                  kEdgeTexMaxHeight % kEdgeTexHeight == 0 && kEdgeTexMaxHeight <= 16384,
+                  kEdgeTexMaxHeight % kEdgeTexHeight == 0 && kEdgeTexMaxHeight + 1 <= 16384,
               "the tallest edge texture holds exactly the primitive limit, in whole steps");
 static_assert((kEdgeTexelsPerPrim - kEdgeNeighbourTexel) * 4 == 32, "8 texels of 4 neighbours");
 
@@ -59,8 +60,8 @@ inline constexpr int32_t kListTexWidth = 2048;
 static_assert(kMaxGridCells / kCellTexWidth == 512, "the cell limit bounds the cell texture rows");
 // A texture is made with rows + rows / 8 rows (edge_textures.cpp): at the limits still within the
 // 16384 rows GL 4.1 guarantees.
-static_assert((kMaxGridCells / kCellTexWidth) * 9 / 8 <= 16384 &&
-                  (kMaxGridListEntries / kListTexWidth) * 9 / 8 <= 16384,
+static_assert((kMaxGridCells / kCellTexWidth) * 9 / 8 + 1 <= 16384 &&
+                  (kMaxGridListEntries / kListTexWidth) * 9 / 8 + 1 <= 16384,
               "the grid tables' textures with their headroom fit GL's guaranteed size");
 
 // The grid record of one unit, exactly its two grid texels.

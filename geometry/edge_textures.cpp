@@ -15,7 +15,7 @@ bool GeomGpu::uploadEdges(int32_t rows) {
         // Only a grid outgrows the texture as made. It grows in whole steps, so that a grid
         // turned up a cell at a time remakes it a few times at most, and never shrinks: a look
         // that went back to fewer cells may come again.
-        const int32_t height = (rows + kEdgeTexHeight - 1) / kEdgeTexHeight * kEdgeTexHeight;
+        const int32_t height = rowsOffPowerOfTwo((rows + kEdgeTexHeight - 1) / kEdgeTexHeight * kEdgeTexHeight);
         GlTexture taller;
         if (!taller.create(kEdgeTexWidth, height, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE, nullptr, GL_RGBA,
                            GL_FLOAT))
@@ -40,15 +40,15 @@ namespace {
 // written: while a reach moves, the tables change size a little on every layout, and remaking
 // megabytes of texture each time costs an allocation and a full upload. Texels beyond the table
 // keep what an earlier layout left; no index the shader is given reaches them. Otherwise the
-// texture is made anew with an eighth more rows than needed, zeros beyond the table. False when
-// GL could not make it.
+// texture is made anew with an eighth more rows than needed (off the powers of two), zeros beyond
+// the table. False when GL could not make it.
 bool putTable(GlTexture& tex, int32_t width, int32_t internalFormat, uint32_t format, int32_t channels,
               const std::vector<float>& table, std::vector<float>& staging) {
     const int64_t texels = int64_t(table.size()) / channels;
     const int32_t rows = rows2048(texels);
     static_assert(kCellTexWidth == 2048 && kListTexWidth == 2048, "rows2048 counts the rows");
     if (tex.valid() && tex.width == width && tex.internalFormat == internalFormat && tex.height >= rows &&
-        tex.height <= 2 * rows) {
+        tex.height <= rowsOffPowerOfTwo(2 * rows)) {
         const int32_t full = int32_t(texels / width);
         const int32_t rest = int32_t(texels % width);
         gl.bindTexture(GL_TEXTURE_2D, tex.id);
@@ -61,7 +61,7 @@ bool putTable(GlTexture& tex, int32_t width, int32_t internalFormat, uint32_t fo
         gl.bindTexture(GL_TEXTURE_2D, 0);
         return true;
     }
-    const int32_t height = rows + rows / 8;
+    const int32_t height = rowsOffPowerOfTwo(rows + rows / 8);
     // One kept buffer for the staging, so that a layout after a reach change does not allocate
     // megabytes for it on every frame.
     staging.assign(size_t(height) * size_t(width) * size_t(channels), 0.0f);

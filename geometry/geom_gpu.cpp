@@ -9,7 +9,7 @@ namespace fx {
 
 bool GeomGpu::create() {
     const bool made = bandBuffer_.create({kBandAttributeFloats, kBandAttributeFloats, kBandAttributeFloats}, 1) &&
-                      edgeTex_.create(kEdgeTexWidth, kEdgeTexHeight, GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE,
+                      edgeTex_.create(kEdgeTexWidth, rowsOffPowerOfTwo(kEdgeTexHeight), GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE,
                                       nullptr, GL_RGBA, GL_FLOAT);
     if (!made) {
         bandBuffer_.release();

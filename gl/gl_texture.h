@@ -50,6 +50,17 @@ private:
     }
 };
 
+// Rows for a texture whose height follows the data: `rows`, or the next count above it that is not a
+// power of two, and at least 3. llvmpipe (Mesa's software rasteriser) specialises a program's machine
+// code on whether each bound texture's sides are powers of two, and generates it again at the first
+// draw after one of them changes side of that line: about a second of the render thread for the
+// border program, on the frame a table grows. Heights kept off the powers of two never cross it.
+// Other drivers ignore the extra row.
+inline int32_t rowsOffPowerOfTwo(int32_t rows) {
+    if (rows < 3) return 3;
+    return (rows & (rows - 1)) == 0 ? rows + 1 : rows;
+}
+
 // Binds id as GL_TEXTURE_2D on texture unit `unit` (which stays the active unit).
 void bindTexture(uint32_t unit, uint32_t id);
 

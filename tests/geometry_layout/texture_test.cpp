@@ -60,7 +60,7 @@ TEST_F(TextureTest, EdgeTextureUploadsOnlyTheRowsThatHoldPrimitives) {
     geom.initGL();
     ASSERT_NE(geom.gpu()->edgeTex().id, 0u);
     EXPECT_EQ(geom.gpu()->edgeTex().width, 256);
-    EXPECT_EQ(geom.gpu()->edgeTex().height, 512);
+    EXPECT_EQ(geom.gpu()->edgeTex().height, 513);  // 512 and one row off the power of two
     EXPECT_EQ(geom.gpu()->edgeTex().internalFormat, GL_RGBA32F);
     const GeomRequest req = test::requestFor(4000, 100);
 
@@ -107,7 +107,7 @@ TEST_F(TextureTest, EightThousandOneHundredNinetyTwoPrimitivesFillAllRows) {
     paintSentinel();
     layoutAndWrite(req);
     const std::vector<float> t = readTexture(geom.gpu()->edgeTex(), GL_RGBA, 4);
-    for (size_t i = 0; i < t.size(); ++i) ASSERT_NE(t[i], kSentinel) << "float " << i;
+    for (size_t i = 0; i < size_t(512) * 256 * 4; ++i) ASSERT_NE(t[i], kSentinel) << "float " << i;
     // The last primitive: row 511, column 240.
     const EdgePrim& last = geom.built().primitives()[8191];
     const float* t0 = &t[(511 * 256 + 240) * 4];
@@ -125,7 +125,8 @@ TEST_F(TextureTest, AGridBeyondTheSlicesLimitGrowsTheEdgeTextureInSteps) {
         int side;      // columns and rows
         int height;    // edge texture rows afterwards
     } cases[] = {
-        {26, 512},   // 676 cells, 8112 primitives: the texture as made
+        {26, 513},   // 676 cells, 8112 primitives: the texture as made
+        {32, 1025},  // 12288 primitives, 768 rows: one step up, one row off the power of two
         {40, 1536},  // 19200 primitives, 1200 rows: two steps up
         {64, 3072},  // 49152 primitives: the tallest
         {8, 3072},   // fewer cells again: the texture stays
@@ -192,11 +193,12 @@ TEST_F(TextureTest, GridRecordsCellsAndListsAndTheShrinkBackToOneRow) {
     expectTexel(&grid[40], 4, 9, 1, 40, "origin, 1 / cell size, columns");
     expectTexel(&grid[44], 30, 1000, 0, 0, "rows, first cell");
 
-    // 2200 cells: two rows of the 2048-wide cell texture; 1200 entries: one row of the list.
+    // 2200 cells: two rows of the 2048-wide cell texture; 1200 entries: one row of the list. Both
+    // are made 3 rows high, the fewest off the powers of two.
     EXPECT_EQ(geom.gpu()->cellTex().width, 2048);
-    EXPECT_EQ(geom.gpu()->cellTex().height, 2);
+    EXPECT_EQ(geom.gpu()->cellTex().height, 3);
     EXPECT_EQ(geom.gpu()->cellTex().internalFormat, GL_RG32F);
-    EXPECT_EQ(geom.gpu()->listTex().height, 1);
+    EXPECT_EQ(geom.gpu()->listTex().height, 3);
     EXPECT_EQ(geom.gpu()->listTex().internalFormat, GL_R32F);
     const std::vector<float> cells = readTexture(geom.gpu()->cellTex(), GL_RG, 2);
     EXPECT_EQ(cells[2 * 1000], 0.0f);
@@ -207,14 +209,14 @@ TEST_F(TextureTest, GridRecordsCellsAndListsAndTheShrinkBackToOneRow) {
     const std::vector<float> list = readTexture(geom.gpu()->listTex(), GL_RED, 1);
     EXPECT_EQ(list[1199], 0.0f);
 
-    // The next layout has no grid: the textures are made once more, empty and one row high...
+    // The next layout has no grid: the textures are made once more, empty and as low as they go...
     geom.built().assign({test::segment({10, 20}, {20, 20}, 5)});
     geom.layoutBands(2.44f, 2.44f);
     ASSERT_EQ(geom.layout().gridUnits(), 0);
     geom.uploadGrid();
     for (float v : readTexture(geom.gpu()->gridTex(), GL_RGBA, 4)) ASSERT_EQ(v, 0.0f);
-    EXPECT_EQ(geom.gpu()->cellTex().height, 1);
-    EXPECT_EQ(geom.gpu()->listTex().height, 1);
+    EXPECT_EQ(geom.gpu()->cellTex().height, 3);
+    EXPECT_EQ(geom.gpu()->listTex().height, 3);
     for (float v : readTexture(geom.gpu()->cellTex(), GL_RG, 2)) ASSERT_EQ(v, 0.0f);
     // ...and after that they are left alone while no unit has a grid.
     const uint32_t ids[3] = {geom.gpu()->gridTex().id, geom.gpu()->cellTex().id, geom.gpu()->listTex().id};
@@ -234,10 +236,10 @@ TEST_F(TextureTest, GridTablesOfASimilarSizeAreWrittenIntoTheTexturesTheyHave) {
         bool kept;        // the cell texture is the one of the row before
         int32_t height;   // its rows
     } cases[] = {
-        {1000, false, 2},  // 2200 cells: made, 2 rows
-        {2500, true, 2},   // 3700 cells: 2 rows needed, kept
-        {100, true, 2},    // 1300 cells: 1 row needed, 2 held, kept
-        {5000, false, 4},  // 6200 cells: 4 rows needed, made anew (4 + 4 / 8 rows)
+        {1000, false, 3},  // 2200 cells: made, 2 rows needed, 3 made (off the power of two)
+        {2500, true, 3},   // 3700 cells: 2 rows needed, kept
+        {100, true, 3},    // 1300 cells: 1 row needed, 3 held, kept
+        {5000, false, 5},  // 6200 cells: 4 rows needed, made anew (4 + 4 / 8 rows, one more)
     };
     uint32_t lastId = 0;
     for (const Case& c : cases) {
@@ -281,7 +283,33 @@ TEST_F(TextureTest, FirstGridUploadCreatesTheTexturesEvenWithoutGrids) {
     EXPECT_NE(geom.gpu()->gridTex().id, 0u);
     EXPECT_NE(geom.gpu()->cellTex().id, 0u);
     EXPECT_NE(geom.gpu()->listTex().id, 0u);
-    EXPECT_EQ(geom.gpu()->cellTex().height, 1);
+    EXPECT_EQ(geom.gpu()->cellTex().height, 3);
+}
+
+// llvmpipe generates a program's code again whenever a bound texture's side changes between a power
+// of two and not (a second of the render thread for the border program): the table textures grow
+// and shrink with the layout, so their heights must never land on a power of two.
+TEST_F(TextureTest, TableTextureHeightsStayOffThePowersOfTwo) {
+    geom.initGL();
+    geom.built().assign({test::segment({10, 20}, {20, 20}, 5)});
+    const std::vector<QuadBox> boxes = {{-5, 33, -10, 18}};  // 1200 cells, one entry each
+    const auto offPowerOfTwo = [](int32_t h) { return h >= 3 && (h & (h - 1)) != 0; };
+    EXPECT_TRUE(offPowerOfTwo(geom.gpu()->edgeTex().height)) << geom.gpu()->edgeTex().height;
+    // Cells of earlier grids from none up to 64 rows of the cell texture and back down, crossing
+    // every power of two of rows on the way, made anew and kept alike.
+    std::vector<int64_t> before;
+    for (int64_t cells = 0; cells <= 64 * 2048; cells = cells * 3 / 2 + 700) before.push_back(cells);
+    for (size_t i = before.size(); i-- > 0;) before.push_back(before[i]);
+    for (int64_t b : before) {
+        SCOPED_TRACE(b);
+        geom.layout().takeCellsForTest(b, 0.0f);
+        std::vector<QuadBox> box = boxes;
+        ASSERT_TRUE(geom.gridUnit(0, 1, box));
+        ASSERT_TRUE(geom.uploadGrid());
+        EXPECT_TRUE(offPowerOfTwo(geom.gpu()->cellTex().height)) << geom.gpu()->cellTex().height;
+        EXPECT_TRUE(offPowerOfTwo(geom.gpu()->listTex().height)) << geom.gpu()->listTex().height;
+        EXPECT_GE(int64_t(geom.gpu()->cellTex().height) * 2048, b + 1200);
+    }
 }
 
 }  // namespace
