@@ -197,6 +197,8 @@ void runFrames(benchmark::State& state, InProcessHost* h, Apply apply) {
     state.counters["edges"] = double(g.stageRuns().edges - before.edges) / frames;
     state.counters["allocs"] = double(allocations) / frames;
     state.counters["primitives"] = double(g.primitiveCount());
+    // Textures made during the frames above carry the sink's names: the next scene draws for real.
+    if (fx::GlCallTally::takeSinkNames() && !h->restartGL()) state.SkipWithError("initGL failed after the frames");
 }
 
 void BM_Animated(benchmark::State& state) {

@@ -94,6 +94,14 @@ bool InProcessHost::create(std::unique_ptr<FxPlugin> plugin, std::string* error)
     return true;
 }
 
+bool InProcessHost::restartGL() {
+    context_.makeCurrent();
+    plugin_->deInitGL();
+    glViewport(0, 0, kFrameW, kFrameH);
+    const FFGLViewportStruct vp{0, 0, uint32_t(kFrameW), uint32_t(kFrameH)};
+    return plugin_->initGL(&vp) == FF_SUCCESS;
+}
+
 bool InProcessHost::apply(const Scene& scene, std::string* error, int steadyFrames) {
     FxPlugin& p = *plugin_;
     bool newPreset = false;

@@ -31,6 +31,9 @@ public:
     bool apply(const Scene& scene, std::string* error, int steadyFrames = 2);
     // One FF_PROCESS_OPENGL, 1/60 s after the previous one. Answers the result code.
     uint32_t frame();
+    // De-initialises and initialises the plugin's GL again: after a sinking tally handed the plugin
+    // names the driver never made (GlCallTally::takeSinkNames). False when initGL failed.
+    bool restartGL();
     // Makes this host's context current (several hosts share one thread).
     void use() { context_.makeCurrent(); }
     void finish();

@@ -1,6 +1,7 @@
 #include "gl/gl_call_tally.h"
 
 #include <cstring>
+#include <type_traits>
 
 namespace fx {
 
@@ -19,6 +20,12 @@ int64_t bytes = 0;
 bool sinkMode = false;
 int32_t sinkViewport[4] = {0, 0, 0, 0};
 bool installed = false;
+// Names handed out by the gen entries in sink mode, from far above what a driver gives a test
+// process, so that a texture or buffer made during a measured frame succeeds as it would with a
+// driver instead of failing on name 0.
+constexpr GLuint kSinkFirstName = 0x40000000u;
+GLuint nextSinkName = kSinkFirstName;
+bool sinkNamesGiven = false;
 
 template <typename Fn>
 struct Forwarder;
@@ -75,6 +82,14 @@ void KHRONOS_APIENTRY getIntegerv(GLenum pname, GLint* data) {
     }
 }
 
+template <int Index, PFNGLGENTEXTURESPROC GlTable::*Member>
+void KHRONOS_APIENTRY genNames(GLsizei n, GLuint* names) {
+    ++counts[Index];
+    if (!sinkMode) return (realTable.*Member)(n, names);
+    for (GLsizei i = 0; i < n; ++i) names[i] = nextSinkName++;
+    sinkNamesGiven = sinkNamesGiven || n > 0;
+}
+
 GLenum KHRONOS_APIENTRY getError() {
     ++counts[kEntry_getError];
     return sinkMode ? GLenum(GL_NO_ERROR) : realTable.getError();
@@ -99,6 +114,14 @@ GlCallTally::GlCallTally(bool sink, const int32_t viewport[4]) {
     gl.bufferSubData = &bufferSubData;
     gl.getIntegerv = &getIntegerv;
     gl.getError = &getError;
+    static_assert(std::is_same_v<PFNGLGENTEXTURESPROC, PFNGLGENBUFFERSPROC> &&
+                      std::is_same_v<PFNGLGENTEXTURESPROC, PFNGLGENVERTEXARRAYSPROC> &&
+                      std::is_same_v<PFNGLGENTEXTURESPROC, PFNGLGENFRAMEBUFFERSPROC>,
+                  "one forwarder shape for the gen entries");
+    gl.genTextures = &genNames<kEntry_genTextures, &GlTable::genTextures>;
+    gl.genBuffers = &genNames<kEntry_genBuffers, &GlTable::genBuffers>;
+    gl.genVertexArrays = &genNames<kEntry_genVertexArrays, &GlTable::genVertexArrays>;
+    gl.genFramebuffers = &genNames<kEntry_genFramebuffers, &GlTable::genFramebuffers>;
 }
 
 GlCallTally::~GlCallTally() {
@@ -114,6 +137,12 @@ int64_t GlCallTally::total() const {
 }
 
 int64_t GlCallTally::uploadBytes() const { return bytes; }
+
+bool GlCallTally::takeSinkNames() {
+    const bool given = sinkNamesGiven;
+    sinkNamesGiven = false;
+    return given;
+}
 
 int64_t GlCallTally::count(const char* glName) const {
     for (int i = 0; i < kEntryCount; ++i) {

@@ -4,8 +4,11 @@
 // bytes they hand over (texture images, buffer data); the real entries are put back on destruction.
 // In "sink" mode (benchmarks) the forwarders do not call the driver at all, so that a frame's time
 // is the plugin's own work only: state queries are answered as a driver would answer them in the
-// steady state (the viewport, no error, zeros). One at a time. For tests and benchmarks only: never
-// linked into the plugin.
+// steady state (the viewport, no error, zeros), and the gen entries hand out names of the tally's
+// own, so that a texture or buffer the plugin makes during a measured frame is made as with a
+// driver. Those names mean nothing to the driver: a benchmark that draws for real afterwards has
+// the plugin drop its GL objects first (takeSinkNames). One at a time. For tests and
+// benchmarks only: never linked into the plugin.
 #include <cstdint>
 
 #include "ffgl/gl_table.h"
@@ -35,6 +38,8 @@ public:
         }
     }
     int64_t callsAt(int index) const;
+    // Whether a sink handed out names of its own since the last call; the answer is then forgotten.
+    static bool takeSinkNames();
 };
 
 }  // namespace fx

@@ -97,6 +97,37 @@ TEST_F(GlResourcesTest, EmptyWrappersDoNothing) {
     EXPECT_EQ(buffer.count, 0);
 }
 
+// A benchmark's sink keeps the driver out of the measured frames, but a texture or buffer the plugin
+// makes then must still succeed: the sink hands out names of its own (a made-up name 0 made every
+// frame that grew a grid table fail and start over), and says so once, so that the benchmark can
+// have the plugin drop them before it draws for real again.
+TEST_F(GlResourcesTest, ASinkMakesTexturesAndBuffersWithNamesOfItsOwn) {
+    GlCallTally::takeSinkNames();
+    GlTexture tex;
+    GlInstanceBuffer buffer;
+    const int32_t viewport[4] = {0, 0, 64, 64};
+    {
+        GlCallTally sink(true, viewport);
+        ASSERT_TRUE(tex.create(2048, 3, GL_RG32F, GL_NEAREST, GL_CLAMP_TO_EDGE, nullptr, GL_RG, GL_FLOAT));
+        const int32_t sizes[1] = {4};
+        ASSERT_TRUE(buffer.create(sizes, 1, 1));
+        EXPECT_NE(tex.id, 0u);
+        EXPECT_NE(buffer.vbo, 0u);
+        EXPECT_EQ(sink.count("glGenTextures"), 1);
+    }
+    EXPECT_EQ(gl.isTexture(tex.id), GL_FALSE) << "the driver never made it";
+    EXPECT_TRUE(GlCallTally::takeSinkNames());
+    EXPECT_FALSE(GlCallTally::takeSinkNames());
+    {
+        GlCallTally counting;  // a tally that forwards hands out the driver's names
+        GlTexture real;
+        ASSERT_TRUE(real.create(1, 1, GL_R8, GL_NEAREST, GL_CLAMP_TO_EDGE));
+        EXPECT_EQ(gl.isTexture(real.id), GL_TRUE);
+        real.release();
+    }
+    EXPECT_FALSE(GlCallTally::takeSinkNames());
+}
+
 TEST_F(GlResourcesTest, InstanceBufferLayoutIsInterleavedWithTheDivisor) {
     GlInstanceBuffer buffer;
     buffer.create({4, 2, 1}, 1);
