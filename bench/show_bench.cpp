@@ -23,6 +23,7 @@
 // BEADRUN_PLUGIN names another build of the plugin (an older commit's, for before and after).
 #define GL_GLEXT_PROTOTYPES
 #include <GL/glcorearb.h>
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -33,7 +34,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <sys/resource.h>
 #include <filesystem>
 #include <memory>
 #include <string>

@@ -5,7 +5,8 @@
 // texture is a flat array of texels in row order.
 //
 // Edge texture (uEdgeTex), 256 x 512 RGBA32F (taller, in steps of 512 rows, for a grid of more than
-// 8192 primitives), primitive k at texels 16k .. 16k + 15:
+// 8192 primitives; made one row taller where that is a power of two), primitive k at texels
+// 16k .. 16k + 15:
 //   texel   x               y          z                      w
 //   0       a.x             a.y        b.x                    b.y
 //   1       s0              len        count at start         count
@@ -58,8 +59,8 @@ static_assert(kGridTexWidth * kGridTexHeight * 4 == kGridRecordFloats, "two texe
 inline constexpr int32_t kCellTexWidth = 2048;
 inline constexpr int32_t kListTexWidth = 2048;
 static_assert(kMaxGridCells / kCellTexWidth == 512, "the cell limit bounds the cell texture rows");
-// A texture is made with rows + rows / 8 rows (edge_textures.cpp): at the limits still within the
-// 16384 rows GL 4.1 guarantees.
+// A texture is made with rows + rows / 8 rows, one more off a power of two (edge_textures.cpp): at
+// the limits still within the 16384 rows GL 4.1 guarantees.
 static_assert((kMaxGridCells / kCellTexWidth) * 9 / 8 + 1 <= 16384 &&
                   (kMaxGridListEntries / kListTexWidth) * 9 / 8 + 1 <= 16384,
               "the grid tables' textures with their headroom fit GL's guaranteed size");

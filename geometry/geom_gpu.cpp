@@ -9,8 +9,8 @@ namespace fx {
 
 bool GeomGpu::create() {
     const bool made = bandBuffer_.create({kBandAttributeFloats, kBandAttributeFloats, kBandAttributeFloats}, 1) &&
-                      edgeTex_.create(kEdgeTexWidth, rowsOffPowerOfTwo(kEdgeTexHeight), GL_RGBA32F, GL_NEAREST, GL_CLAMP_TO_EDGE,
-                                      nullptr, GL_RGBA, GL_FLOAT);
+                      edgeTex_.create(kEdgeTexWidth, rowsOffPowerOfTwo(kEdgeTexHeight), GL_RGBA32F, GL_NEAREST,
+                                      GL_CLAMP_TO_EDGE, nullptr, GL_RGBA, GL_FLOAT);
     if (!made) {
         bandBuffer_.release();
         edgeTex_.release();

@@ -21,7 +21,7 @@ public:
     void release();
     bool ready() const { return edgeTex_.valid(); }
 
-    // The edge texture's data (at least the 512 rows it is made with), kept between writes: a
+    // The edge texture's data (at least the 512 rows it is made for), kept between writes: a
     // moving "Spacing" rewrites 2 MiB on every frame, and a fresh buffer would be allocated and its
     // pages faulted in each time.
     std::vector<float>& edgeTexelBuffer() { return edgeTexels_; }
@@ -39,7 +39,7 @@ public:
     void drawBands(GlProgram& program, int32_t edgeUnit, int32_t count, const int32_t (&viewport)[4],
                    int32_t renderW, int32_t renderH);
 
-    const GlTexture& edgeTex() const { return edgeTex_; }  // uEdgeTex, 256 x 512 (or taller) RGBA32F
+    const GlTexture& edgeTex() const { return edgeTex_; }  // uEdgeTex, 256 x 513 (or taller) RGBA32F
     const GlTexture& gridTex() const { return gridTex_; }  // uGridTex, 256 x 32 RGBA32F
     const GlTexture& cellTex() const { return cellTex_; }  // uCellTex, 2048 wide RG32F
     const GlTexture& listTex() const { return listTex_; }  // uListTex, 2048 wide R32F
