@@ -197,8 +197,11 @@ void runFrames(benchmark::State& state, InProcessHost* h, Apply apply) {
     state.counters["edges"] = double(g.stageRuns().edges - before.edges) / frames;
     state.counters["allocs"] = double(allocations) / frames;
     state.counters["primitives"] = double(g.primitiveCount());
-    // Textures made during the frames above carry the sink's names: the next scene draws for real.
-    if (fx::GlCallTally::takeSinkNames() && !h->restartGL()) state.SkipWithError("initGL failed after the frames");
+    // The plugin's GL objects after the sink's frames are not what it thinks: textures made there
+    // carry the sink's names, uploads and deletes went nowhere, and a look that settled there has
+    // a failed program. The next scene draws for real, so the plugin makes them all again.
+    fx::GlCallTally::takeSinkNames();
+    if (!h->restartGL()) state.SkipWithError("initGL failed after the frames");
 }
 
 void BM_Animated(benchmark::State& state) {

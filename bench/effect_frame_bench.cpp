@@ -86,7 +86,9 @@ InProcessHost* prepared(benchmark::State& state, bool passThrough, const Scene* 
     }
     h->use();
     std::string why;
-    if (scene && !h->apply(*scene, &why)) {
+    // Enough frames for the look to settle and get its own program from the driver: a program
+    // built inside a sink's frames would fail, and the steady frames would not be steady.
+    if (scene && !h->apply(*scene, &why, fx::Beadrun::kSettleFrames + 2)) {
         state.SkipWithError(why.c_str());
         return nullptr;
     }
@@ -98,6 +100,15 @@ InProcessHost* prepared(benchmark::State& state, bool passThrough, const Scene* 
         h->beadrun()->geometry.uploadBands();
     }
     return h;
+}
+
+// A steady frame makes no GL object. One made inside the sink carries a name the driver never gave,
+// and the benchmarks after this one draw with the same instance for real: the plugin makes its GL
+// objects again, and the figures of this one are not of steady frames.
+void madeNothingInTheSink(benchmark::State& state, InProcessHost& h) {
+    if (!fx::GlCallTally::takeSinkNames()) return;
+    h.restartGL();
+    state.SkipWithError("a steady frame made GL objects");
 }
 
 void tallyCounters(benchmark::State& state, const fx::GlCallTally& tally, int64_t allocations) {
@@ -114,10 +125,13 @@ void steadyOwn(benchmark::State& state, bool passThrough) {
     const Scene scene = sceneFor(state.range(0));
     InProcessHost* h = prepared(state, passThrough, passThrough ? nullptr : &scene);
     if (!h) return;
-    fx::GlCallTally tally(true, h->viewport());
-    const int64_t before = fx::bench::threadAllocations();
-    for (auto _ : state) benchmark::DoNotOptimize(h->frame());
-    tallyCounters(state, tally, fx::bench::threadAllocations() - before);
+    {
+        fx::GlCallTally tally(true, h->viewport());
+        const int64_t before = fx::bench::threadAllocations();
+        for (auto _ : state) benchmark::DoNotOptimize(h->frame());
+        tallyCounters(state, tally, fx::bench::threadAllocations() - before);
+    }
+    madeNothingInTheSink(state, *h);
 }
 
 void steadyDriver(benchmark::State& state, bool passThrough) {
@@ -143,11 +157,14 @@ void BM_SteadyFrameCallsByEntry(benchmark::State& state) {
     const Scene scene = fx::bench::fullFrameScene();
     InProcessHost* h = prepared(state, false, &scene);
     if (!h) return;
-    fx::GlCallTally tally(true, h->viewport());
-    for (auto _ : state) benchmark::DoNotOptimize(h->frame());
-    tally.forEachCalled([&](const char* name, int64_t calls) {
-        state.counters[name] = double(calls) / double(state.iterations());
-    });
+    {
+        fx::GlCallTally tally(true, h->viewport());
+        for (auto _ : state) benchmark::DoNotOptimize(h->frame());
+        tally.forEachCalled([&](const char* name, int64_t calls) {
+            state.counters[name] = double(calls) / double(state.iterations());
+        });
+    }
+    madeNothingInTheSink(state, *h);
 }
 
 BENCHMARK(BM_SteadyFrameCallsByEntry)->Iterations(100)->Unit(benchmark::kMicrosecond);

@@ -113,8 +113,9 @@ double clockMs(clockid_t clock) {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
-// The calling thread's kernel time and page faults, for the slow-call trace: a first touch of fresh
-// memory is a fault, and costs the thread system time.
+// The calling thread's kernel time and minor page faults, for the slow-call trace: a first touch of
+// fresh memory is a fault, and costs the thread system time. The kernel splits a thread's time into
+// user and system by timer ticks, so a call with a few ms of system time may show none.
 struct ThreadUsage {
     double systemMs = 0.0;
     long minorFaults = 0;
@@ -355,22 +356,22 @@ void runShow(benchmark::State& state, const bench::Scene& scene, int count) {
                 const FFInstanceID id = stage.instances()[size_t(n)];
                 const host::GlCensusCounts census0 = host::glCensus();
                 const double build0 = census0.buildThreadCpuMs;
+                const ThreadUsage usage0 = gTraceSlowCalls ? threadUsage() : ThreadUsage{};
                 const double proc0 = clockMs(CLOCK_PROCESS_CPUTIME_ID);
                 const double cpu0 = clockMs(CLOCK_THREAD_CPUTIME_ID);
-                const ThreadUsage usage0 = threadUsage();
                 moveKnobs(stage, id, f, n, f == 0);
                 stage.frame(id, seconds);
                 const double cpu = clockMs(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+                const ThreadUsage usage1 = gTraceSlowCalls ? threadUsage() : ThreadUsage{};
                 callProc.push_back(clockMs(CLOCK_PROCESS_CPUTIME_ID) - proc0);
                 callCpu.push_back(cpu);
                 callBuild.push_back(host::glCensus().buildThreadCpuMs - build0);
                 frameThread += cpu;
                 if (gTraceSlowCalls && cpu > kFrameBudgetMs) {
                     const host::GlCensusCounts census1 = host::glCensus();
-                    const ThreadUsage usage1 = threadUsage();
                     std::fprintf(stderr,
                                  "slow call: %s, frame %d, instance %d: %.1f ms, of which builds %.1f, "
-                                 "system %.1f; page faults %ld; GL objects made %lld, deleted %lld\n",
+                                 "system %.1f; minor page faults %ld; GL objects made %lld, deleted %lld\n",
                                  scene.name.c_str(), f, n, cpu, callBuild.back(), usage1.systemMs - usage0.systemMs,
                                  usage1.minorFaults - usage0.minorFaults,
                                  static_cast<long long>(census1.created - census0.created),

@@ -25,7 +25,7 @@
 // Cell texture (uCellTex), 2048 wide RG32F, cell c: first list entry, count.
 // List texture (uListTex), 2048 wide R32F, entry j: primitive index.
 //   Each at least max(1, ceil(n / 2048)) rows for its n texels; a texture made anew has an eighth
-//   more, and one kept from an earlier layout up to twice as many. Rows beyond the table hold
+//   more (at least 3), and one kept from an earlier layout up to twice as many (or 3). Rows beyond the table hold
 //   whatever an earlier layout left; no index reaches them. Every table texture's height, the edge
 //   texture's too, is kept off the powers of two (rowsOffPowerOfTwo in gl/gl_texture.h).
 #include <cstddef>

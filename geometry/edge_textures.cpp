@@ -36,19 +36,19 @@ bool GeomGpu::uploadEdges(int32_t rows) {
 namespace {
 
 // Puts `table` (channels floats a texel) into a `width`-wide texture. A texture that already holds
-// enough rows, and not more than twice what is needed, is kept and only the table's rows are
-// written: while a reach moves, the tables change size a little on every layout, and remaking
-// megabytes of texture each time costs an allocation and a full upload. Texels beyond the table
-// keep what an earlier layout left; no index the shader is given reaches them. Otherwise the
-// texture is made anew with an eighth more rows than needed (off the powers of two), zeros beyond
-// the table. False when GL could not make it.
+// enough rows, and not more than twice what is needed (or 3, the fewest made), is kept and only
+// the table's rows are written: while a reach moves, the tables change size a little on every
+// layout, and remaking megabytes of texture each time costs an allocation and a full upload.
+// Texels beyond the table keep what an earlier layout left; no index the shader is given reaches
+// them. Otherwise the texture is made anew with an eighth more rows than needed (off the powers of
+// two), zeros beyond the table. False when GL could not make it.
 bool putTable(GlTexture& tex, int32_t width, int32_t internalFormat, uint32_t format, int32_t channels,
               const std::vector<float>& table, std::vector<float>& staging) {
     const int64_t texels = int64_t(table.size()) / channels;
     const int32_t rows = rows2048(texels);
     static_assert(kCellTexWidth == 2048 && kListTexWidth == 2048, "rows2048 counts the rows");
     if (tex.valid() && tex.width == width && tex.internalFormat == internalFormat && tex.height >= rows &&
-        tex.height <= rowsOffPowerOfTwo(2 * rows)) {
+        tex.height <= std::max(3, 2 * rows)) {
         const int32_t full = int32_t(texels / width);
         const int32_t rest = int32_t(texels % width);
         gl.bindTexture(GL_TEXTURE_2D, tex.id);
@@ -89,7 +89,7 @@ bool GeomGpu::uploadGrid(const BandLayout& layout) {
         gl.bindTexture(GL_TEXTURE_2D, 0);
     }
     if (gridUnits == 0) {
-        // The last grid went: its tables' memory goes back, one empty row each stays.
+        // The last grid went: its tables' memory goes back, an empty texture of 3 rows each stays.
         cellTex_.release();
         listTex_.release();
     }

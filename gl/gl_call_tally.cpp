@@ -118,10 +118,11 @@ GlCallTally::GlCallTally(bool sink, const int32_t viewport[4]) {
                       std::is_same_v<PFNGLGENTEXTURESPROC, PFNGLGENVERTEXARRAYSPROC> &&
                       std::is_same_v<PFNGLGENTEXTURESPROC, PFNGLGENFRAMEBUFFERSPROC>,
                   "one forwarder shape for the gen entries");
-    gl.genTextures = &genNames<kEntry_genTextures, &GlTable::genTextures>;
-    gl.genBuffers = &genNames<kEntry_genBuffers, &GlTable::genBuffers>;
-    gl.genVertexArrays = &genNames<kEntry_genVertexArrays, &GlTable::genVertexArrays>;
-    gl.genFramebuffers = &genNames<kEntry_genFramebuffers, &GlTable::genFramebuffers>;
+    // An entry the table lacks stays missing, as the other forwarders leave it.
+    if (gl.genTextures) gl.genTextures = &genNames<kEntry_genTextures, &GlTable::genTextures>;
+    if (gl.genBuffers) gl.genBuffers = &genNames<kEntry_genBuffers, &GlTable::genBuffers>;
+    if (gl.genVertexArrays) gl.genVertexArrays = &genNames<kEntry_genVertexArrays, &GlTable::genVertexArrays>;
+    if (gl.genFramebuffers) gl.genFramebuffers = &genNames<kEntry_genFramebuffers, &GlTable::genFramebuffers>;
 }
 
 GlCallTally::~GlCallTally() {

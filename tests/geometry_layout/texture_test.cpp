@@ -1,6 +1,7 @@
 // The four float textures read back from a real GL context: rows, texel layouts, grid records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -128,6 +129,7 @@ TEST_F(TextureTest, AGridBeyondTheSlicesLimitGrowsTheEdgeTextureInSteps) {
         {26, 513},   // 676 cells, 8112 primitives: the texture as made
         {32, 1025},  // 12288 primitives, 768 rows: one step up, one row off the power of two
         {40, 1536},  // 19200 primitives, 1200 rows: two steps up
+        {48, 2049},  // 27648 primitives, 1728 rows: four steps up, off the power of two
         {64, 3072},  // 49152 primitives: the tallest
         {8, 3072},   // fewer cells again: the texture stays
     };
@@ -170,7 +172,7 @@ TEST_F(TextureTest, EdgeTexelsOfARectangleSide) {
     expectTexel(edgeTexel(t, 2, 1), 120, 100, 4, 3, "the top side starts after 3 + 1 periods");
 }
 
-TEST_F(TextureTest, GridRecordsCellsAndListsAndTheShrinkBackToOneRow) {
+TEST_F(TextureTest, GridRecordsCellsAndListsAndTheShrinkBackToTheFewestRows) {
     geom.initGL();
     // Unit 5: one segment whose (given) quad spans 38 x 28 px, so with the 1 px margin the grid is
     // 40 x 30 cells of 1 px at origin (4, 9), placed after 1000 cells of earlier grids.
@@ -291,25 +293,41 @@ TEST_F(TextureTest, FirstGridUploadCreatesTheTexturesEvenWithoutGrids) {
 // and shrink with the layout, so their heights must never land on a power of two.
 TEST_F(TextureTest, TableTextureHeightsStayOffThePowersOfTwo) {
     geom.initGL();
-    geom.built().assign({test::segment({10, 20}, {20, 20}, 5)});
-    const std::vector<QuadBox> boxes = {{-5, 33, -10, 18}};  // 1200 cells, one entry each
     const auto offPowerOfTwo = [](int32_t h) { return h >= 3 && (h & (h - 1)) != 0; };
     EXPECT_TRUE(offPowerOfTwo(geom.gpu()->edgeTex().height)) << geom.gpu()->edgeTex().height;
-    // Cells of earlier grids from none up to 64 rows of the cell texture and back down, crossing
-    // every power of two of rows on the way, made anew and kept alike.
-    std::vector<int64_t> before;
-    for (int64_t cells = 0; cells <= 64 * 2048; cells = cells * 3 / 2 + 700) before.push_back(cells);
-    for (size_t i = before.size(); i-- > 0;) before.push_back(before[i]);
-    for (int64_t b : before) {
-        SCOPED_TRACE(b);
-        geom.layout().takeCellsForTest(b, 0.0f);
-        std::vector<QuadBox> box = boxes;
+    // Cells of earlier grids from none up to 64 rows of the cell texture and back down, and a unit
+    // whose square box gives a list of one entry per cell from 1 row to 18 and back, so that both
+    // tables cross every power of two of rows on the way, in textures made anew and kept alike.
+    struct Step {
+        int64_t before;  // cells of earlier grids
+        float side;      // px of the unit's box: (side + 2)^2 cells of 1 px, one list entry each
+    };
+    std::vector<Step> steps;
+    float side = 8.0f;
+    for (int64_t cells = 0; cells <= 64 * 2048; cells = cells * 3 / 2 + 700) {
+        steps.push_back({cells, side});
+        side = std::min(side * 1.4f, 190.0f);
+    }
+    for (size_t i = steps.size(); i-- > 0;) steps.push_back(steps[i]);
+    int32_t cellTop = 0, listTop = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.before << " cells before, side " << step.side);
+        geom.built().assign({test::segment({10, 20}, {20, 20}, 5)});
+        geom.layoutBands(2.44f, 2.44f);  // empties the tables
+        geom.layout().takeCellsForTest(step.before, 0.0f);
+        std::vector<QuadBox> box = {{0.0f, step.side, 0.0f, step.side}};
         ASSERT_TRUE(geom.gridUnit(0, 1, box));
         ASSERT_TRUE(geom.uploadGrid());
-        EXPECT_TRUE(offPowerOfTwo(geom.gpu()->cellTex().height)) << geom.gpu()->cellTex().height;
-        EXPECT_TRUE(offPowerOfTwo(geom.gpu()->listTex().height)) << geom.gpu()->listTex().height;
-        EXPECT_GE(int64_t(geom.gpu()->cellTex().height) * 2048, b + 1200);
+        const int32_t cellRows = geom.gpu()->cellTex().height, listRows = geom.gpu()->listTex().height;
+        EXPECT_TRUE(offPowerOfTwo(cellRows)) << cellRows;
+        EXPECT_TRUE(offPowerOfTwo(listRows)) << listRows;
+        EXPECT_GE(int64_t(cellRows) * 2048 * 2, int64_t(geom.layout().cellTable().size()));
+        EXPECT_GE(int64_t(listRows) * 2048, int64_t(geom.layout().listTable().size()));
+        cellTop = std::max(cellTop, cellRows);
+        listTop = std::max(listTop, listRows);
     }
+    EXPECT_GT(cellTop, 64);
+    EXPECT_GT(listTop, 16);
 }
 
 }  // namespace
