@@ -55,7 +55,10 @@ plugin_at() {
     }
   fi
   echo "compare-renders: building the plugin at ${sha:0:12}" >&2
-  (cd "$src" && BUILD_DIR=build bash scripts/build.sh --target Beadrun >/dev/null)
+  # The worktree lies inside the build folder, away from the fixtures beside the project: told where
+  # they are, a benchmark built in it later (for a before and after) finds them too.
+  (cd "$src" && BUILD_DIR=build CMAKE_EXTRA_ARGS="${CMAKE_EXTRA_ARGS:-} -DBEADRUN_SHARED_DIR=$(dirname "$(dirname "$fixtures")")" \
+    bash scripts/build.sh --target Beadrun >/dev/null)
   echo "$src/build/Beadrun.so"
 }
 
