@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "geometry/arc_trim.h"
 #include "geometry/band_cut.h"
 #include "geometry/band_instance.h"
 #include "geometry/band_layout.h"
@@ -291,6 +292,14 @@ void BandLayout::layout(const GeomBuild& build, float ri, float ro) {
             while (s < last) listCandidates(s++);
         }
         first = last;
+    }
+
+    // Corner arcs own only their wedges: their quads end where the wedge does.
+    for (int32_t i = 0; i < n; ++i) {
+        const EdgePrim& p = primitives[size_t(i)];
+        if (!p.isArc) continue;
+        quadBoxes_[size_t(i)] =
+            trimArcToWedge(primitives, i, quadBoxes_[size_t(i)], compares(p, p.prev, i), compares(p, p.next, i));
     }
 
     // The quads are clipped towards what each primitive can own over the next frames

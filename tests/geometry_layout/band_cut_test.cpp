@@ -15,6 +15,7 @@
 #include "geometry/band_cut.h"
 #include "geometry/cell_grid.h"
 #include "geometry/pattern_fit.h"
+#include "geometry/pattern_layout.h"
 #include "slices/advanced_output.h"
 #include "tests/geometry_layout/layout_scenes.h"
 #include "tests/support/test_env.h"
@@ -196,6 +197,83 @@ TEST(BandCut, NoOwnedPointLiesInACutWedge) {
     cases.push_back({"joined lattice 8 x 5 (grid unit)",
                      test::built(test::joined(480, 300, 0), test::latticeSet(8, 5, 24, 4, 20, 20, 480, 300).get()), 0.05, 0.05});
     runCases(cases, 0.5f);
+}
+
+// Corner arcs whose quads end at their wedges: every point of the box the layout would give an arc
+// without the trim (bandReach, quadBoxOf) that lies outside its quad must be owned by another
+// primitive. Rounded grids with radii from 1 px to half a cell, rounded polygons and stars (concave
+// arcs), a joined lattice with its cell grid; narrow and "Glow Size" 60 reaches; before and after
+// clipping. Returns the share of the untrimmed boxes' area that the arcs' quads leave out.
+double checkArcTrims(SliceGeom& g, float ri, float ro, float step) {
+    const std::vector<EdgePrim>& prims = g.built().primitives();
+    const std::vector<UnitInfo>& units = g.built().units();
+    double fullArea = 0.0, keptArea = 0.0;
+    int reported = 0;
+    for (size_t i = 0; i < prims.size(); ++i) {
+        const EdgePrim& e = prims[i];
+        if (!e.isArc) continue;
+        const QuadBox& q = g.layout().quadBoxes()[i];
+        const UnitInfo* u = (e.unit >= 0 && size_t(e.unit) < units.size()) ? &units[size_t(e.unit)] : nullptr;
+        const QuadBox full = quadBoxOf(e, bandReach(e, u, ri, ro), ro);
+        fullArea += double(full.x1 - full.x0) * double(full.y1 - full.y0);
+        if (!isEmpty(q)) keptArea += double(q.x1 - q.x0) * double(q.y1 - q.y0);
+        const float l = std::max(length(e.b - e.a), 1e-4f);
+        const Vec2 dir = (e.b - e.a) * (1.0f / l), nrm{-dir.y, dir.x};
+        for (float y = full.y0 + 0.5f * step; y < full.y1; y += step) {
+            for (float x = full.x0 + 0.5f * step; x < full.x1; x += step) {
+                if (!isEmpty(q) && x >= q.x0 && x <= q.x1 && y >= q.y0 && y <= q.y1) continue;
+                if (!owns(g, int32_t(i), e.a + dir * x + nrm * y)) continue;
+                if (reported++ < 5)
+                    ADD_FAILURE() << "arc " << i << " (radius " << e.radius << ") owns (" << x << ", " << y
+                                  << ") of its frame, outside its quad [" << q.x0 << ", " << q.x1 << "] x [" << q.y0
+                                  << ", " << q.y1 << "]";
+            }
+        }
+    }
+    return fullArea > 0.0 ? 1.0 - keptArea / fullArea : 0.0;
+}
+
+TEST(ArcTrim, NoArcOwnsAPointOutsideItsTrimmedQuad) {
+    struct ArcCase {
+        std::string name;
+        SliceGeom geom;
+        double leastTrimmedWide;  // share of the untrimmed arc boxes left out with the wide reach
+    };
+    std::vector<ArcCase> cases;
+    for (float radius : {1.0f, 10.0f, 300.0f}) {
+        GeomRequest r = gridRequest(480, 270, 4, 4, 6);
+        r.cornerRadius = radius;
+        cases.push_back({"4 x 4 grid, radius " + std::to_string(radius), test::built(r, nullptr), 0.3});
+    }
+    {
+        GeomRequest r = gridRequest(1920, 1080, 8, 8, 0);
+        r.cornerRadius = 300;
+        cases.push_back({"8 x 8 grid at 1080p, radius 300 (stadium cells)", test::built(r, nullptr), 0.3});
+    }
+    {
+        GeomRequest r = test::requestFor(640, 480);
+        r.cornerRadius = 40;
+        cases.push_back({"rounded pentagon", test::built(r, polygonSet(5, 320, 240, 150, 0, 640, 480).get()), 0.2});
+        cases.push_back({"rounded star (concave arcs)", test::built(r, polygonSet(16, 320, 240, 200, 150, 640, 480).get()), 0.0});
+    }
+    cases.push_back({"joined lattice 8 x 5, radius 6 (grid unit)",
+                     test::built(test::joined(480, 300, 6), test::latticeSet(8, 5, 24, 4, 20, 20, 480, 300).get()), 0.0});
+    for (const auto& [ri, ro] : {std::pair{quantiseReach(10.0f), quantiseReach(6.0f)},
+                                 std::pair{quantiseReach(140.0f), quantiseReach(136.0f)}}) {
+        const bool wide = ro > 100.0f;
+        for (ArcCase& c : cases) {
+            SCOPED_TRACE(c.name + ", reach out " + std::to_string(ro));
+            c.geom.setGridThreads(2);
+            c.geom.layoutBands(ri, ro);
+            for (bool clipped : {false, true}) {
+                if (clipped) c.geom.clipQuads();
+                const double trimmed = checkArcTrims(c.geom, ri, ro, wide ? 2.0f : 0.5f);
+                if (!clipped && wide) {
+                    EXPECT_GE(trimmed, c.leastTrimmedWide);
+                }
+            }
+        }
+    }
 }
 
 // A closed ring of segments through pts (counter-clockwise: the inside on the left), one unit,

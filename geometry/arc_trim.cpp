@@ -1,0 +1,179 @@
+// Corner arc quads cut down to the arc's wedge: the margins that make the cut safe, and the cut.
+// Worked in double in the arc's chord frame (quad_box.h), where every float input is exact.
+#include "geometry/arc_trim.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace fx {
+
+namespace {
+
+// The chord guard of the band vertex shader, px.
+constexpr double kMinChord = 1e-4;
+// Arcs (and half arcs next to them) of at most this bulge over radius, a sweep below 120°, are
+// trimmed: the wedge arguments need the sweep well below half a turn, and a corner's half arcs
+// sweep at most 90°.
+constexpr double kMaxBulgeOverRadius = 0.5;
+// Lead of the neighbour's squared distance, px², at least this and this fraction of the largest
+// squared distance in the box: the shader's squared distances are a few float steps (2^-23 of the
+// value each) off, so the lead is at least 128 of them.
+constexpr double kLeastLead2 = 1.0;
+constexpr double kLeadFraction = 1.0 / 65536.0;
+// A segment neighbour counts as leaving the arc square to the line from the centre (a smooth
+// joint) when the cosine between its direction and that line's normal is at least this.
+constexpr double kSquareCos = 0.99;
+// Half arcs of one corner share their centre and radius up to this, px.
+constexpr double kSameCircle = 1e-3;
+// Added to the cut's extent to cover the rounding of the box's float ends, px.
+constexpr double kEndRounding = 0.01;
+
+struct P2 {
+    double x, y;
+};
+P2 operator-(P2 a, P2 b) { return {a.x - b.x, a.y - b.y}; }
+double dot2(P2 a, P2 b) { return a.x * b.x + a.y * b.y; }
+double cross2(P2 a, P2 b) { return a.x * b.y - a.y * b.x; }
+double len2(P2 a) { return std::hypot(a.x, a.y); }
+
+// The arc's chord frame: origin at its start, x along its chord, y along the chord's left normal.
+struct Frame {
+    double ax, ay, dx, dy;
+    P2 of(Vec2 w) const {
+        const double vx = double(w.x) - ax, vy = double(w.y) - ay;
+        return {vx * dx + vy * dy, -vx * dy + vy * dx};
+    }
+};
+
+// How far beyond the line through C and the shared end S (on the neighbour's side) a point must lie
+// for the neighbour X to be nearer than S by at least lead2 in squared distance, everywhere within
+// dmax of C; negative when the neighbour is not one the argument covers. xEndsAtS: the neighbour
+// ends at S (it comes before the arc), else it starts there.
+double neighbourMargin(const Frame& f, const EdgePrim& x, bool xEndsAtS, P2 C, P2 S, P2 mid, double dmax,
+                       double lead2) {
+    const P2 F = f.of(xEndsAtS ? x.a : x.b);  // the neighbour's far end
+    const double rs = len2(S - C);
+    if (!(rs > 0.0)) return -1.0;
+    const P2 w{(S.x - C.x) / rs, (S.y - C.y) / rs};
+    P2 n{-w.y, w.x};
+    if (dot2(n, mid - C) > 0.0) n = {-n.x, -n.y};
+    const double lx = len2(F - S);
+    if (!(lx > kMinChord)) return -1.0;
+    if (!x.isArc) {
+        const P2 u{(F.x - S.x) / lx, (F.y - S.y) / lx};
+        const double square = dot2(u, n);
+        if (!(square >= kSquareCos)) return -1.0;
+        // x_f, how far a point lies beyond the segment's end normal at S, is at least
+        // square * s - tilt * dmax for a point s beyond the line CS.
+        const double tilt = std::fabs(dot2(u, w));
+        const double need = std::max(std::sqrt(lead2), lead2 / lx);
+        return (need + tilt * dmax) / square;
+    }
+    // The other half arc of the corner: the same circle, its wedge on the far side of CS.
+    const P2 cx = f.of(x.centre);
+    const double centreOff = len2(cx - C);
+    const double rx = x.radius;
+    if (!(centreOff <= kSameCircle) || !(rx > 0.0) || !(double(x.bulge) <= kMaxBulgeOverRadius * rx)) return -1.0;
+    if (!(double(x.turn) * cross2(f.of(x.a) - cx, f.of(x.b) - cx) > 0.0)) return -1.0;
+    if (!(dot2(F - S, n) > 0.0)) return -1.0;
+    const double rS = len2(S - cx), rF = len2(F - cx);
+    const double rMin = std::min({rx, rS, rF}), rMax = std::max({rx, rS, rF});
+    const double sinHalf = std::max(0.0, lx - std::fabs(rF - rS)) / (2.0 * rMax);
+    if (!(rMin > 0.0) || !(sinHalf > 0.0)) return -1.0;
+    // Points off the circle by up to `off` shift the squared distances by up to 2 dmax off.
+    const double off = std::fabs(rx - rS) + std::fabs(rx - rF) + std::fabs(rS - rF);
+    const double lead = lead2 + 4.0 * dmax * off;
+    const double need = std::max(std::sqrt(lead * dmax / rMin), lead / (4.0 * rMin * sinHalf * sinHalf));
+    // Distances from the line through X's own centre and S differ by at most this.
+    return need + dmax * centreOff / rMin;
+}
+
+// The x-interval of {p : dot(n1, p - C) <= m and dot(n2, p - C) <= m} on the line at height y,
+// merged into [lo, hi].
+void widenBy(P2 n1, P2 n2, P2 C, double m, double y, double& lo, double& hi) {
+    double from = -HUGE_VAL, to = HUGE_VAL;
+    for (P2 n : {n1, n2}) {
+        const double rhs = m - n.y * (y - C.y);
+        if (std::fabs(n.x) < 1e-12) {
+            if (rhs < 0.0) return;  // the whole line lies outside
+            continue;
+        }
+        const double bound = C.x + rhs / n.x;
+        if (n.x > 0.0) to = std::min(to, bound);
+        else from = std::max(from, bound);
+    }
+    if (!(from <= to)) return;
+    lo = std::min(lo, from);
+    hi = std::max(hi, to);
+}
+
+}  // namespace
+
+QuadBox trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const QuadBox& q, bool prevCompared,
+                       bool nextCompared) {
+    if (i < 0 || size_t(i) >= primitives.size() || isEmpty(q) || !prevCompared || !nextCompared) return q;
+    const EdgePrim& arc = primitives[size_t(i)];
+    if (!arc.isArc) return q;
+    const int32_t pi = arc.prev, ni = arc.next;
+    if (pi == i || ni == i || pi < 0 || ni < 0 || size_t(pi) >= primitives.size() || size_t(ni) >= primitives.size())
+        return q;
+    const EdgePrim& prev = primitives[size_t(pi)];
+    const EdgePrim& next = primitives[size_t(ni)];
+    if (prev.unit != arc.unit || next.unit != arc.unit || !(prev.b == arc.a) || !(next.a == arc.b)) return q;
+    const double r = arc.radius;
+    if (!(r > 0.0) || !(double(arc.bulge) <= kMaxBulgeOverRadius * r)) return q;
+
+    const double ex = double(arc.b.x) - double(arc.a.x), ey = double(arc.b.y) - double(arc.a.y);
+    const double l = std::hypot(ex, ey);
+    if (!(l > kMinChord)) return q;
+    const Frame f{arc.a.x, arc.a.y, ex / l, ey / l};
+    const P2 C = f.of(arc.centre), A{0.0, 0.0}, B{l, 0.0}, mid{0.5 * l, 0.0};
+    // The shader's wedge must be the sector from a to b, swept less than half a turn.
+    if (!(double(arc.turn) * cross2(A - C, B - C) > 0.0)) return q;
+    const double rA = len2(A - C), rB = len2(B - C);
+    const double sinHalf = std::max(0.0, l - std::fabs(rA - rB)) / (2.0 * std::max({r, rA, rB}));
+    if (!(sinHalf > 0.0)) return q;
+
+    double dmax = 0.0;
+    for (double x : {double(q.x0), double(q.x1)})
+        for (double y : {double(q.y0), double(q.y1)}) dmax = std::max(dmax, len2(P2{x, y} - C));
+    dmax += std::max({r, rA, rB});
+    if (!std::isfinite(dmax)) return q;
+    const double lead2 = std::max(kLeastLead2, dmax * dmax * kLeadFraction);
+    const double mPrev = neighbourMargin(f, prev, true, C, A, mid, dmax, lead2);
+    const double mNext = neighbourMargin(f, next, false, C, B, mid, dmax, lead2);
+    if (!(mPrev >= 0.0) || !(mNext >= 0.0)) return q;
+    // A point beyond one line by m whose nearer end is the other one lies beyond that other line by
+    // at least m sin(sweep / 2), less what the ends' radii differ by.
+    const double m = (std::max(mPrev, mNext) + std::fabs(rA - rB)) / sinHalf + kEndRounding;
+    if (!std::isfinite(m)) return q;
+
+    // The widened wedge: within m of the wedge's side of both lines. Its extent along the chord over
+    // the box's height is taken at the two heights and at the corner where the lines meet.
+    const auto outward = [&](P2 S) {
+        const double rs = len2(S - C);
+        P2 n{-(S.y - C.y) / rs, (S.x - C.x) / rs};
+        if (dot2(n, mid - C) > 0.0) n = {-n.x, -n.y};
+        return n;
+    };
+    const P2 na = outward(A), nb = outward(B);
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    widenBy(na, nb, C, m, q.y0, lo, hi);
+    widenBy(na, nb, C, m, q.y1, lo, hi);
+    const double det = cross2(na, nb);
+    if (std::fabs(det) > 1e-12) {
+        const P2 apex{C.x + m * (nb.y - na.y) / det, C.y + m * (na.x - nb.x) / det};
+        if (apex.y >= q.y0 && apex.y <= q.y1) {
+            lo = std::min(lo, apex.x);
+            hi = std::max(hi, apex.x);
+        }
+    }
+    if (!(lo <= hi)) return q;
+    QuadBox out = q;
+    out.x0 = std::max(q.x0, float(lo - kEndRounding));
+    out.x1 = std::min(q.x1, float(hi + kEndRounding));
+    if (!(out.x1 > out.x0)) return q;
+    return out;
+}
+
+}  // namespace fx
