@@ -232,7 +232,7 @@ void BM_Fragments(benchmark::State& state) {
     fx::SliceGeom& g = h->beadrun()->geometry;
 
     // Simple bands: every primitive's quad from a to b (no reach beyond its ends), as wide as the
-    // effect's band reaches (its quad box before any grid or clipping shrank it), in one draw
+    // effect's band reaches (its quad box before any grid, arc trim or clipping shrank it), in one draw
     // without ownership.
     const float ri = g.cache().reachIn(), ro = g.cache().reachOut();
     std::vector<float> corners;

@@ -109,47 +109,50 @@ void widenBy(P2 n1, P2 n2, P2 C, double m, double y, double& lo, double& hi) {
 
 }  // namespace
 
-QuadBox trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const QuadBox& q, bool prevCompared,
+ArcTrim trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const QuadBox& q, bool prevCompared,
                        bool nextCompared) {
-    if (i < 0 || size_t(i) >= primitives.size() || isEmpty(q) || !prevCompared || !nextCompared) return q;
+    const ArcTrim whole{q, 0};
+    if (i < 0 || size_t(i) >= primitives.size() || isEmpty(q) || !prevCompared || !nextCompared) return whole;
     const EdgePrim& arc = primitives[size_t(i)];
-    if (!arc.isArc) return q;
+    if (!arc.isArc) return whole;
     const int32_t pi = arc.prev, ni = arc.next;
     if (pi == i || ni == i || pi < 0 || ni < 0 || size_t(pi) >= primitives.size() || size_t(ni) >= primitives.size())
-        return q;
+        return whole;
     const EdgePrim& prev = primitives[size_t(pi)];
     const EdgePrim& next = primitives[size_t(ni)];
-    if (prev.unit != arc.unit || next.unit != arc.unit || !(prev.b == arc.a) || !(next.a == arc.b)) return q;
+    if (prev.unit != arc.unit || next.unit != arc.unit || !(prev.b == arc.a) || !(next.a == arc.b)) return whole;
     const double r = arc.radius;
-    if (!(r > 0.0) || !(double(arc.bulge) <= kMaxBulgeOverRadius * r)) return q;
+    if (!(r > 0.0) || !(double(arc.bulge) <= kMaxBulgeOverRadius * r)) return whole;
 
     const double ex = double(arc.b.x) - double(arc.a.x), ey = double(arc.b.y) - double(arc.a.y);
     const double l = std::hypot(ex, ey);
-    if (!(l > kMinChord)) return q;
+    if (!(l > kMinChord)) return whole;
     const Frame f{arc.a.x, arc.a.y, ex / l, ey / l};
     const P2 C = f.of(arc.centre), A{0.0, 0.0}, B{l, 0.0}, mid{0.5 * l, 0.0};
     // The shader's wedge must be the sector from a to b, swept less than half a turn.
-    if (!(double(arc.turn) * cross2(A - C, B - C) > 0.0)) return q;
+    if (!(double(arc.turn) * cross2(A - C, B - C) > 0.0)) return whole;
     const double rA = len2(A - C), rB = len2(B - C);
-    const double sinHalf = std::max(0.0, l - std::fabs(rA - rB)) / (2.0 * std::max({r, rA, rB}));
-    if (!(sinHalf > 0.0)) return q;
-
     double dmax = 0.0;
     for (double x : {double(q.x0), double(q.x1)})
         for (double y : {double(q.y0), double(q.y1)}) dmax = std::max(dmax, len2(P2{x, y} - C));
     dmax += std::max({r, rA, rB});
-    if (!std::isfinite(dmax)) return q;
+    if (!std::isfinite(dmax)) return whole;
     const double lead2 = std::max(kLeastLead2, dmax * dmax * kLeadFraction);
     const double mPrev = neighbourMargin(f, prev, true, C, A, mid, dmax, lead2);
     const double mNext = neighbourMargin(f, next, false, C, B, mid, dmax, lead2);
-    if (!(mPrev >= 0.0) || !(mNext >= 0.0)) return q;
-    // A point beyond one line by m whose nearer end is the other one lies beyond that other line by
-    // at least m sin(sweep / 2), less what the ends' radii differ by.
-    const double m = (std::max(mPrev, mNext) + std::fabs(rA - rB)) / sinHalf + kEndRounding;
-    if (!std::isfinite(m)) return q;
+    if (!(mPrev >= 0.0) || !(mNext >= 0.0)) return whole;
+    // A point lies farther beyond the line through its nearer end than beyond the other one: with C
+    // on the chord's perpendicular bisector the difference is twice its distance from that bisector
+    // times cos(sweep / 2). Ends at radii that differ move the bisector by at most `skew` along the
+    // chord.
+    const double skew = std::fabs(rB - rA) * (rA + rB) / (2.0 * l);
+    const double m = std::max(mPrev, mNext) + 2.0 * skew + kEndRounding;
+    if (!std::isfinite(m)) return whole;
 
-    // The widened wedge: within m of the wedge's side of both lines. Its extent along the chord over
-    // the box's height is taken at the two heights and at the corner where the lines meet.
+    // The widened wedge: within m of the wedge's side of both lines. It is symmetric about the
+    // perpendicular through C (up to the skew, far below kEndRounding), so its extent along the chord
+    // over the box's height is that at the box's two heights, the corner where the lines meet lying
+    // between.
     const auto outward = [&](P2 S) {
         const double rs = len2(S - C);
         P2 n{-(S.y - C.y) / rs, (S.x - C.x) / rs};
@@ -160,19 +163,27 @@ QuadBox trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const
     double lo = HUGE_VAL, hi = -HUGE_VAL;
     widenBy(na, nb, C, m, q.y0, lo, hi);
     widenBy(na, nb, C, m, q.y1, lo, hi);
-    const double det = cross2(na, nb);
-    if (std::fabs(det) > 1e-12) {
-        const P2 apex{C.x + m * (nb.y - na.y) / det, C.y + m * (na.x - nb.x) / det};
-        if (apex.y >= q.y0 && apex.y <= q.y1) {
-            lo = std::min(lo, apex.x);
-            hi = std::max(hi, apex.x);
-        }
-    }
-    if (!(lo <= hi)) return q;
-    QuadBox out = q;
-    out.x0 = std::max(q.x0, float(lo - kEndRounding));
-    out.x1 = std::min(q.x1, float(hi + kEndRounding));
-    if (!(out.x1 > out.x0)) return q;
+    if (!(lo <= hi)) return whole;
+    ArcTrim out{q, 0};
+    out.q.x0 = std::max(q.x0, float(lo - kEndRounding));
+    out.q.x1 = std::min(q.x1, float(hi + kEndRounding));
+    if (!(out.q.x1 > out.q.x0)) return whole;
+    // The cut lines in the shader's form, x >= m0 y - M and x <= l - m1 y + M: a line moved out by m
+    // square to itself moves by m sqrt(1 + slope²) along the chord. The shader works the slopes out
+    // in float; kEndRounding is far above what that moves the lines within the box.
+    const double slope = std::max(std::fabs(C.x / C.y), std::fabs((l - C.x) / C.y));
+    out.cuts = wedgeCutFlags(m * std::sqrt(1.0 + slope * slope) + kEndRounding);
+    if (out.cuts == 0) return whole;
+    // Past the corner where the two cut lines meet (beyond the centre) the shape is empty, and the
+    // shader's strip, whose levels are the box's edges and where the lines leave its sides, would
+    // run on to the box's far edge: the box ends there instead, with the lines as the shader has them.
+    float m0 = 0.0f, m1 = 0.0f;
+    bandCutSlopes(arc, out.cuts, m0, m1);
+    const float lf = std::max(length(arc.b - arc.a), float(kMinChord));
+    const double meet = (double(lf) + 2.0 * double(bandCutMargin(out.cuts))) / (double(m0) + double(m1));
+    if (std::isfinite(meet) && meet > 0.0) out.q.y1 = std::min(out.q.y1, float(meet + kEndRounding));
+    if (std::isfinite(meet) && meet < 0.0) out.q.y0 = std::max(out.q.y0, float(meet - kEndRounding));
+    if (!(out.q.y1 > out.q.y0)) return whole;
     return out;
 }
 

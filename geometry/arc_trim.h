@@ -3,8 +3,8 @@
 // its chord as the band reaches outwards, yet the arc owns only its wedge (the sector from its
 // centre C between its two end points): beyond the line through C and an end point, the primitive
 // that meets the arc there is nearer. So the box's chord-wise extent can shrink to that of the wedge
-// widened by a margin, from the layout on, also on the frame of a change. Frame and units of
-// quad_box.h.
+// widened by a margin, and the band vertex shader draws only that widened wedge within the box, from
+// the layout on, also on the frame of a change. Frame and units of quad_box.h.
 //
 // Why the arc loses outside its wedge (C, radius r, ends a and b, sweep below half a turn): there
 // its distance is that to its nearer end, say b, and x lies beyond the line Cb (on a's side of Cb
@@ -22,15 +22,24 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/band_cut.h"
 #include "geometry/edge_prim.h"
 #include "geometry/quad_box.h"
 
 namespace fx {
 
-// The quad box q of corner arc i with its chord-wise extent cut to the arc's widened wedge;
-// q itself when i is not an arc or nothing is proven. prevCompared and nextCompared: whether the
-// ownership test of i compares the primitive before (after) it.
-QuadBox trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const QuadBox& q, bool prevCompared,
+// What the trim makes of an arc's quad: its box, and the cut flags (band_cut.h) with which the band
+// vertex shader draws only the widened wedge within it.
+struct ArcTrim {
+    QuadBox q;
+    int32_t cuts = 0;  // kBandCutWedge and its margin, or 0
+};
+
+// The quad of corner arc i with box q: the box's chord-wise extent cut to the arc's widened wedge,
+// and the wedge cut itself; q without cuts when i is not an arc or nothing is proven.
+// prevCompared and nextCompared: whether the ownership test of i compares the primitive before
+// (after) it.
+ArcTrim trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const QuadBox& q, bool prevCompared,
                        bool nextCompared);
 
 }  // namespace fx

@@ -87,10 +87,38 @@ int32_t bandCuts(const std::vector<EdgePrim>& primitives, int32_t i, const QuadB
     return cuts;
 }
 
-bool insideBandShape(const QuadBox& q, int32_t cuts, float mitreStart, float mitreEnd, float l, float x, float y) {
+int32_t wedgeCutFlags(double margin) {
+    const double steps = std::ceil(margin / double(kBandCutMarginStep));
+    if (!(steps >= 0.0 && steps <= double(kMaxBandCutMarginSteps))) return 0;
+    return kBandCutWedge | (int32_t(steps) << kBandCutMarginShift);
+}
+
+float bandCutMargin(int32_t cuts) {
+    if (!(cuts & kBandCutWedge)) return kBandCutMargin;
+    return float(cuts >> kBandCutMarginShift) * kBandCutMarginStep;
+}
+
+void bandCutSlopes(const EdgePrim& p, int32_t cuts, float& m0, float& m1) {
+    if (!(cuts & kBandCutWedge)) {
+        m0 = p.mitreStart;
+        m1 = p.mitreEnd;
+        return;
+    }
+    const Vec2 e = p.b - p.a;
+    const float l = std::max(length(e), kMinChord);
+    const Vec2 d{e.x / l, e.y / l}, n{-d.y, d.x};
+    const Vec2 c = p.centre - p.a;
+    const float cx = dot(c, d), cy = dot(c, n);
+    m0 = cx / cy;
+    m1 = (l - cx) / cy;
+}
+
+bool insideBandShape(const QuadBox& q, int32_t cuts, float m0, float m1, float l, float x, float y) {
     if (x < q.x0 || x > q.x1 || y < q.y0 || y > q.y1) return false;
-    if ((cuts & kBandCutStart) && x < mitreStart * y - kBandCutMargin) return false;
-    if ((cuts & kBandCutEnd) && x > l - mitreEnd * y + kBandCutMargin) return false;
+    const float margin = bandCutMargin(cuts);
+    const bool wedge = (cuts & kBandCutWedge) != 0;
+    if ((wedge || (cuts & kBandCutStart)) && x < m0 * y - margin) return false;
+    if ((wedge || (cuts & kBandCutEnd)) && x > l - m1 * y + margin) return false;
     return true;
 }
 

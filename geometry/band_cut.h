@@ -31,10 +31,30 @@ namespace fx {
 // Bits of a band's cut flags (BandInstance ext[3]).
 constexpr int32_t kBandCutStart = 1;
 constexpr int32_t kBandCutEnd = 2;
+// A corner arc's wedge (arc_trim.h): both ends cut along the lines from the arc's centre through its
+// end points, moved out by the margin in the flags' bits from kBandCutMarginShift up, counted in
+// kBandCutMarginStep px. Flags are float-exact integers (below 2^24), so margins below 65536 px fit.
+constexpr int32_t kBandCutWedge = 4;
+constexpr int32_t kBandCutMarginShift = 4;
+constexpr float kBandCutMarginStep = 1.0f / 16.0f;
+constexpr int32_t kMaxBandCutMarginSteps = (1 << (24 - kBandCutMarginShift)) - 1;
+static_assert(kBandCutMarginShift == 4 && kBandCutMarginStep == 0.0625f,
+              "the band vertex shader reads a wedge's margin as (flags >> 4) * 0.0625");
 
 // Distance of a cut line beyond its bisector, px: the quad's own margin, far above the float error
 // of the shader's distances at render sizes.
 constexpr float kBandCutMargin = 1.5f;
+
+// The flags of a wedge cut whose lines lie `margin` px beyond the wedge along the chord (rounded
+// up to the next step); 0 (no cut) for a margin that is not a number or does not fit.
+int32_t wedgeCutFlags(double margin);
+// How far beyond their lines a band's cuts lie along the chord, px: the wedge's margin, or
+// kBandCutMargin for mitre cuts.
+float bandCutMargin(int32_t cuts);
+// The slopes of a band's cut lines, x >= m0 * y - margin at the start and x <= l - m1 * y + margin
+// at the end (frame of quad_box.h): its mitres, or for a wedge cut those of the lines through the
+// arc's centre, worked out in float as the band vertex shader does.
+void bandCutSlopes(const EdgePrim& p, int32_t cuts, float& m0, float& m1);
 
 // The cut flags of primitive i with its final (unclipped) quad box q. startCompared and
 // endCompared: whether the ownership test of i compares the primitive before (after) it.
@@ -42,7 +62,8 @@ int32_t bandCuts(const std::vector<EdgePrim>& primitives, int32_t i, const QuadB
                  bool endCompared);
 
 // Whether the point (x, y) of the quad's frame lies in the band shape the vertex shader draws:
-// quad box q less the cut wedges named by cuts. l is the chord length as the shader takes it.
-bool insideBandShape(const QuadBox& q, int32_t cuts, float mitreStart, float mitreEnd, float l, float x, float y);
+// quad box q less the cut wedges named by cuts. m0, m1: bandCutSlopes; l: the chord length as the
+// shader takes it.
+bool insideBandShape(const QuadBox& q, int32_t cuts, float m0, float m1, float l, float x, float y);
 
 }  // namespace fx

@@ -9,7 +9,8 @@
 //
 // x0, x1, y0, y1 are the primitive's final quad box and l = max(|b - a|, 1e-4), so iExt.x reaches
 // beyond a, iExt.y beyond b, iExt.z + iIdx.z outwards and iIdx.w + iIdx.z inwards. The cut flags
-// (band_cut.h) name the ends whose corner wedges beyond the joint's bisector the shader leaves out.
+// (band_cut.h) name the ends whose corner wedges beyond the joint's bisector the shader leaves out,
+// or for a corner arc its wedge cut with the cut's margin.
 #include <cstddef>
 #include <cstdint>
 

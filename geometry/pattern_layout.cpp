@@ -294,25 +294,24 @@ void BandLayout::layout(const GeomBuild& build, float ri, float ro) {
         first = last;
     }
 
-    // Corner arcs own only their wedges: their quads end where the wedge does.
-    for (int32_t i = 0; i < n; ++i) {
-        const EdgePrim& p = primitives[size_t(i)];
-        if (!p.isArc) continue;
-        quadBoxes_[size_t(i)] =
-            trimArcToWedge(primitives, i, quadBoxes_[size_t(i)], compares(p, p.prev, i), compares(p, p.next, i));
-    }
-
     // The quads are clipped towards what each primitive can own over the next frames
     // (quad_clip.h): a layout that an animated reach reruns every frame never pays for it.
     clip_.restart();
 
-    // Mitre cuts from the quads as laid out: clipping only shrinks a quad, which keeps its cuts
-    // sound.
+    // Mitre cuts from the quads as laid out, and corner arcs cut to their wedges: clipping only
+    // shrinks a quad, which keeps its cuts sound.
     bandCuts_.assign(size_t(n), 0);
     for (int32_t i = 0; i < n; ++i) {
         const EdgePrim& p = primitives[size_t(i)];
-        bandCuts_[size_t(i)] = fx::bandCuts(primitives, i, quadBoxes_[size_t(i)], compares(p, p.prev, i),
-                                        compares(p, p.next, i));
+        if (p.isArc) {
+            const ArcTrim t = trimArcToWedge(primitives, i, quadBoxes_[size_t(i)], compares(p, p.prev, i),
+                                             compares(p, p.next, i));
+            quadBoxes_[size_t(i)] = t.q;
+            bandCuts_[size_t(i)] = t.cuts;
+        } else {
+            bandCuts_[size_t(i)] = fx::bandCuts(primitives, i, quadBoxes_[size_t(i)], compares(p, p.prev, i),
+                                            compares(p, p.next, i));
+        }
     }
 
     bandInstances_.assign(size_t(n) * kBandInstanceFloats, 0.0f);

@@ -1,15 +1,18 @@
 // Which corner arcs get their quads cut to their wedges, and how far: the trim is made only where its
 // argument holds (both neighbours share the arc's ends exactly, leave it smoothly, are compared by
 // its ownership test, and the arc sweeps well below half a turn), and what it keeps covers the wedge.
-// That no arc owns a point its trimmed quad leaves out is band_cut_test's ArcTrim test.
+// That no arc owns a point its trimmed quad leaves out, over whole layouts, is band_cut_test's
+// ArcTrim test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "geometry/arc_trim.h"
+#include "geometry/band_cut.h"
 #include "geometry/pattern_fit.h"
 #include "geometry/pattern_layout.h"
 #include "tests/geometry_layout/layout_scenes.h"
@@ -17,31 +20,43 @@
 namespace fx {
 namespace {
 
-// The primitives of one rounded rectangle (a 1 x 1 grid), a half arc of its first corner, and that
-// arc's quad box with the reaches of "Glow Size" 20.
+// The primitives of one outline, a half arc of one of its corners (the first half of a convex
+// corner, or of a concave one), and that arc's quad box with the reaches of "Glow Size" 20.
 struct Corner {
     std::vector<EdgePrim> prims;
     int32_t arc = -1;
     QuadBox q;
 };
 
-Corner roundedCorner(float radius) {
-    GeomRequest r = test::requestFor(400, 300);
-    r.mode = kModeGrid;
-    r.gridCols = r.gridRows = 1;
-    r.gridGap = 40;
-    r.cornerRadius = radius;
-    SliceGeom g = test::built(r, nullptr);
+Corner cornerOf(const SliceGeom& g, bool concave) {
     Corner c;
     c.prims = g.built().primitives();
-    for (size_t i = 0; i < c.prims.size() && c.arc < 0; ++i)
-        if (c.prims[i].isArc && !c.prims[size_t(c.prims[i].prev)].isArc) c.arc = int32_t(i);
+    for (size_t i = 0; i < c.prims.size() && c.arc < 0; ++i) {
+        const EdgePrim& e = c.prims[i];
+        if (e.isArc && !c.prims[size_t(e.prev)].isArc && (e.turn < 0.0f) == concave) c.arc = int32_t(i);
+    }
     if (c.arc >= 0) {
         const EdgePrim& e = c.prims[size_t(c.arc)];
         const float ri = quantiseReach(46.0f), ro = quantiseReach(48.0f);
         c.q = quadBoxOf(e, bandReach(e, &g.built().units()[size_t(e.unit)], ri, ro), ro);
     }
     return c;
+}
+
+// A corner of a rounded rectangle (a 1 x 1 grid).
+Corner roundedCorner(float radius) {
+    GeomRequest r = test::requestFor(400, 300);
+    r.mode = kModeGrid;
+    r.gridCols = r.gridRows = 1;
+    r.gridGap = 40;
+    r.cornerRadius = radius;
+    return cornerOf(test::built(r, nullptr), false);
+}
+
+// The inner corner of an L of two joined rectangles: a concave arc (turn -1).
+Corner concaveCorner(float radius) {
+    const SliceSetHandle set = test::rectSet({{50, 50, 250, 80}, {50, 50, 80, 200}}, 400, 300);
+    return cornerOf(test::built(test::joined(400, 300, radius), set.get()), true);
 }
 
 bool same(const QuadBox& a, const QuadBox& b) { return a.x0 == b.x0 && a.x1 == b.x1 && a.y0 == b.y0 && a.y1 == b.y1; }
@@ -55,6 +70,16 @@ TEST(ArcTrim, OnlyWhereTheArgumentHolds) {
     };
     const Row rows[] = {
         {"a rounded corner", [](Corner&) {}, true, true, true},
+        {"previous side meets the arc 3 degrees off square (within the tilt allowed)",
+         [](Corner& c) {
+             EdgePrim& p = c.prims[size_t(c.prims[size_t(c.arc)].prev)];
+             const Vec2 d = p.a - p.b;
+             const float s = std::sin(0.0524f), co = std::cos(0.0524f);
+             p.a = p.b + Vec2{d.x * co - d.y * s, d.x * s + d.y * co};
+         },
+         true, true, true},
+        {"next half arc's radius 0.02 px off (a wider margin)",
+         [](Corner& c) { c.prims[size_t(c.prims[size_t(c.arc)].next)].radius += 0.02f; }, true, true, true},
         {"previous side not compared", [](Corner&) {}, false, true, false},
         {"next half arc not compared", [](Corner&) {}, true, false, false},
         {"previous side ends a hair away",
@@ -76,43 +101,98 @@ TEST(ArcTrim, OnlyWhereTheArgumentHolds) {
         {"sweep of more than 120 degrees",
          [](Corner& c) { c.prims[size_t(c.arc)].bulge = 0.6f * c.prims[size_t(c.arc)].radius; }, true, true, false},
     };
+    const QuadBox plain = [] {
+        Corner c = roundedCorner(30.0f);
+        return trimArcToWedge(c.prims, c.arc, c.q, true, true).q;
+    }();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Corner c = roundedCorner(30.0f);
         ASSERT_GE(c.arc, 0);
         row.change(c);
-        const QuadBox t = trimArcToWedge(c.prims, c.arc, c.q, row.prevCompared, row.nextCompared);
+        const ArcTrim trim = trimArcToWedge(c.prims, c.arc, c.q, row.prevCompared, row.nextCompared);
+        const QuadBox& t = trim.q;
+        EXPECT_EQ(trim.cuts != 0, row.trimmed) << "a trimmed arc is cut to its wedge, an untouched one not at all";
         EXPECT_EQ(!same(t, c.q), row.trimmed) << "x " << c.q.x0 << ".." << c.q.x1 << " -> " << t.x0 << ".." << t.x1;
-        // Only the chord-wise extent ever moves, and only inwards.
+        // The box only ever shrinks: along the chord to the wedge, and on a convex corner's inner
+        // side to where the cut lines meet beyond the centre (the outer side never moves).
         EXPECT_EQ(t.y0, c.q.y0);
-        EXPECT_EQ(t.y1, c.q.y1);
+        EXPECT_LE(t.y1, c.q.y1);
+        EXPECT_GT(t.y1, 0.0f);
         EXPECT_GE(t.x0, c.q.x0);
         EXPECT_LE(t.x1, c.q.x1);
+        // Neighbours that fit the argument less well keep more of the box, never less.
+        if (row.trimmed) {
+            EXPECT_LE(t.x0, plain.x0);
+            EXPECT_GE(t.x1, plain.x1);
+        }
     }
+    Corner c = concaveCorner(20.0f);
+    ASSERT_GE(c.arc, 0) << "the L has a concave corner";
+    EXPECT_FALSE(same(trimArcToWedge(c.prims, c.arc, c.q, true, true).q, c.q)) << "a concave corner is trimmed too";
 }
 
-// The trimmed box still holds the arc's whole wedge within the box's height: the rays from the
-// centre through both ends, from the centre out to the box's outer edge.
-TEST(ArcTrim, TheWedgeStaysInside) {
-    for (float radius : {2.0f, 30.0f, 100.0f}) {
-        SCOPED_TRACE(radius);
-        Corner c = roundedCorner(radius);
+// The shader's squared distance from p to a primitive (fxD2), in double.
+double shaderD2(const EdgePrim& e, double px, double py) {
+    const double ax = px - e.a.x, ay = py - e.a.y, bx = px - e.b.x, by = py - e.b.y;
+    const double da = ax * ax + ay * ay, db = bx * bx + by * by;
+    if (e.isArc) {
+        const double vx = px - e.centre.x, vy = py - e.centre.y;
+        const double vax = double(e.a.x) - e.centre.x, vay = double(e.a.y) - e.centre.y;
+        const double vbx = double(e.b.x) - e.centre.x, vby = double(e.b.y) - e.centre.y;
+        if (e.turn * (vax * vy - vay * vx) >= 0.0 && e.turn * (vx * vby - vy * vbx) >= 0.0) {
+            const double d = std::hypot(vx, vy) - e.radius;
+            return d * d;
+        }
+        return std::min(da, db);
+    }
+    const double ex = double(e.b.x) - e.a.x, ey = double(e.b.y) - e.a.y;
+    const double t = (ax * ex + ay * ey) / std::max(ex * ex + ey * ey, 1e-8);
+    if (t <= 0.0) return da;
+    if (t >= 1.0) return db;
+    const double qx = ax - ex * t, qy = ay - ey * t;
+    return qx * qx + qy * qy;
+}
+
+// Everywhere in the untrimmed box outside the shape the trim keeps (its box less its wedge cut), the
+// primitive before or after the arc is nearer than the arc by a lead far beyond the float error of
+// the shader's squared distances (at least 1 px² and 2^-16 of the squared distance): a margin a
+// tenth as wide fails this near the cut. Convex corners of radii from 2 to 100 px and a concave one; every point of the box within
+// the reach, on a 0.25 px lattice.
+TEST(ArcTrim, NeighboursWinOutsideTheTrimmedQuadByAWideLead) {
+    std::vector<std::pair<std::string, Corner>> corners;
+    for (float radius : {2.0f, 30.0f, 100.0f})
+        corners.emplace_back("convex, radius " + std::to_string(radius), roundedCorner(radius));
+    corners.emplace_back("concave, radius 20", concaveCorner(20.0f));
+    for (auto& [name, c] : corners) {
+        SCOPED_TRACE(name);
         ASSERT_GE(c.arc, 0);
         const EdgePrim& e = c.prims[size_t(c.arc)];
-        const QuadBox t = trimArcToWedge(c.prims, c.arc, c.q, true, true);
-        EXPECT_LT(t.x1 - t.x0, c.q.x1 - c.q.x0) << "the corner is trimmed";
-        const float l = length(e.b - e.a);
-        const Vec2 dir = (e.b - e.a) * (1.0f / l), nrm{-dir.y, dir.x};
-        for (const Vec2 end : {e.a, e.b}) {
-            const Vec2 ray = (end - e.centre) * (1.0f / length(end - e.centre));
-            for (float s = 0.0f; s <= e.radius - t.y0 + 1.0f; s += 0.5f) {
-                const Vec2 p = e.centre + ray * s;
-                const float x = dot(p - e.a, dir), y = dot(p - e.a, nrm);
-                if (y < t.y0 || y > t.y1) continue;
-                EXPECT_GE(x, t.x0) << "ray point " << s << " px from the centre";
-                EXPECT_LE(x, t.x1) << "ray point " << s << " px from the centre";
+        const EdgePrim& prev = c.prims[size_t(e.prev)];
+        const EdgePrim& next = c.prims[size_t(e.next)];
+        const ArcTrim trim = trimArcToWedge(c.prims, c.arc, c.q, true, true);
+        const QuadBox& t = trim.q;
+        ASSERT_FALSE(same(t, c.q));
+        ASSERT_NE(trim.cuts & kBandCutWedge, 0);
+        float m0 = 0.0f, m1 = 0.0f;
+        bandCutSlopes(e, trim.cuts, m0, m1);
+        const double l = length(e.b - e.a);
+        const double dx = (double(e.b.x) - e.a.x) / l, dy = (double(e.b.y) - e.a.y) / l;
+        int64_t checked = 0;
+        double leastRatio = HUGE_VAL;
+        for (double y = c.q.y0; y <= c.q.y1; y += 0.25) {
+            for (double x = c.q.x0; x <= c.q.x1; x += 0.25) {
+                if (insideBandShape(t, trim.cuts, m0, m1, float(l), float(x), float(y))) continue;
+                const double px = e.a.x + dx * x - dy * y, py = e.a.y + dy * x + dx * y;
+                const double mine = shaderD2(e, px, py);
+                const double rival = std::min(shaderD2(prev, px, py), shaderD2(next, px, py));
+                const double need = std::max(1.0, mine / 65536.0);
+                leastRatio = std::min(leastRatio, (mine - rival) / need);
+                ++checked;
             }
         }
+        EXPECT_GT(checked, 1000);
+        EXPECT_GE(leastRatio, 1.0) << "the neighbours' least lead over the arc, in units of the lead required";
     }
 }
 

@@ -96,12 +96,14 @@ Tally checkCuts(const SliceGeom& g, float step) {
         const int32_t cuts = g.layout().bandCuts()[i];
         t.boxArea += double(q.x1 - q.x0) * double(q.y1 - q.y0);
         if (cuts == 0) continue;
-        t.cutEnds += (cuts & kBandCutStart ? 1 : 0) + (cuts & kBandCutEnd ? 1 : 0);
+        t.cutEnds += (cuts & kBandCutWedge) ? 2 : (cuts & kBandCutStart ? 1 : 0) + (cuts & kBandCutEnd ? 1 : 0);
         const float l = std::max(length(e.b - e.a), 1e-4f);
         const Vec2 dir = (e.b - e.a) * (1.0f / l), nrm{-dir.y, dir.x};
+        float m0 = 0.0f, m1 = 0.0f;
+        bandCutSlopes(e, cuts, m0, m1);
         for (float y = q.y0 + 0.5f * step; y < q.y1; y += step) {
             for (float x = q.x0 + 0.5f * step; x < q.x1; x += step) {
-                if (insideBandShape(q, cuts, e.mitreStart, e.mitreEnd, l, x, y)) continue;
+                if (insideBandShape(q, cuts, m0, m1, l, x, y)) continue;
                 ++t.cutPoints;
                 t.cutArea += double(step) * double(step);
                 if (!owns(g, int32_t(i), e.a + dir * x + nrm * y)) continue;
@@ -199,15 +201,16 @@ TEST(BandCut, NoOwnedPointLiesInACutWedge) {
     runCases(cases, 0.5f);
 }
 
-// Corner arcs whose quads end at their wedges: every point of the box the layout would give an arc
-// without the trim (bandReach, quadBoxOf) that lies outside its quad must be owned by another
-// primitive. Rounded grids with radii from 1 px to half a cell, rounded polygons and stars (concave
-// arcs), a joined lattice with its cell grid; narrow and "Glow Size" 60 reaches; before and after
-// clipping. Returns the share of the untrimmed boxes' area that the arcs' quads leave out.
+// Corner arcs drawn only over their widened wedges: every point of the box the layout would give an
+// arc without the trim (bandReach, quadBoxOf) that lies outside the shape it draws (its quad box
+// less its wedge cut) must be owned by another primitive. Rounded grids with radii from 1 px to half
+// a cell, rounded polygons and stars (concave arcs), a joined lattice with its cell grid; narrow and
+// "Glow Size" 60 reaches; before and after clipping. Returns the share of the untrimmed boxes' area
+// (on the sample lattice) that the arcs leave out.
 double checkArcTrims(SliceGeom& g, float ri, float ro, float step) {
     const std::vector<EdgePrim>& prims = g.built().primitives();
     const std::vector<UnitInfo>& units = g.built().units();
-    double fullArea = 0.0, keptArea = 0.0;
+    int64_t samples = 0, kept = 0;
     int reported = 0;
     for (size_t i = 0; i < prims.size(); ++i) {
         const EdgePrim& e = prims[i];
@@ -215,22 +218,27 @@ double checkArcTrims(SliceGeom& g, float ri, float ro, float step) {
         const QuadBox& q = g.layout().quadBoxes()[i];
         const UnitInfo* u = (e.unit >= 0 && size_t(e.unit) < units.size()) ? &units[size_t(e.unit)] : nullptr;
         const QuadBox full = quadBoxOf(e, bandReach(e, u, ri, ro), ro);
-        fullArea += double(full.x1 - full.x0) * double(full.y1 - full.y0);
-        if (!isEmpty(q)) keptArea += double(q.x1 - q.x0) * double(q.y1 - q.y0);
         const float l = std::max(length(e.b - e.a), 1e-4f);
         const Vec2 dir = (e.b - e.a) * (1.0f / l), nrm{-dir.y, dir.x};
+        const int32_t cuts = g.layout().bandCuts()[i];
+        float m0 = 0.0f, m1 = 0.0f;
+        bandCutSlopes(e, cuts, m0, m1);
         for (float y = full.y0 + 0.5f * step; y < full.y1; y += step) {
             for (float x = full.x0 + 0.5f * step; x < full.x1; x += step) {
-                if (!isEmpty(q) && x >= q.x0 && x <= q.x1 && y >= q.y0 && y <= q.y1) continue;
+                ++samples;
+                if (!isEmpty(q) && insideBandShape(q, cuts, m0, m1, l, x, y)) {
+                    ++kept;
+                    continue;
+                }
                 if (!owns(g, int32_t(i), e.a + dir * x + nrm * y)) continue;
                 if (reported++ < 5)
                     ADD_FAILURE() << "arc " << i << " (radius " << e.radius << ") owns (" << x << ", " << y
-                                  << ") of its frame, outside its quad [" << q.x0 << ", " << q.x1 << "] x [" << q.y0
-                                  << ", " << q.y1 << "]";
+                                  << ") of its frame, outside its shape: box [" << q.x0 << ", " << q.x1 << "] x ["
+                                  << q.y0 << ", " << q.y1 << "], cut flags " << cuts;
             }
         }
     }
-    return fullArea > 0.0 ? 1.0 - keptArea / fullArea : 0.0;
+    return samples > 0 ? 1.0 - double(kept) / double(samples) : 0.0;
 }
 
 TEST(ArcTrim, NoArcOwnsAPointOutsideItsTrimmedQuad) {

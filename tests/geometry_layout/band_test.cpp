@@ -10,6 +10,7 @@
 #include "ffgl/gl_table.h"
 #include "geometry/band_cut.h"
 #include "geometry/band_instance.h"
+#include "geometry/cell_grid.h"
 #include "geometry/pattern_fit.h"
 #include "gl/gl_program.h"
 #include "shaders/band_vertex_glsl.h"
@@ -80,6 +81,34 @@ float insideDistance(float x, float y, float x0, float y0, float x1, float y1) {
     return -std::sqrt(std::max(dx, 0.0f) * std::max(dx, 0.0f) + std::max(dy, 0.0f) * std::max(dy, 0.0f));
 }
 
+// The number of band shapes (rotated boxes less their cuts, as band_cut.h models them) that hold
+// the render point (x, y); nearEdge when it lies within 1e-2 px of some shape's edge, where the
+// rasteriser, or the strip's tip a hundredth of a pixel past where two cut lines meet, may decide
+// either way.
+int shapesHolding(const SliceGeom& geom, float x, float y, bool* nearEdge) {
+    int n = 0;
+    *nearEdge = false;
+    for (size_t k = 0; k < geom.built().primitives().size(); ++k) {
+        const EdgePrim& p = geom.built().primitives()[k];
+        const QuadBox& q = geom.layout().quadBoxes()[k];
+        if (isEmpty(q)) continue;
+        const int32_t cuts = geom.layout().bandCuts()[k];
+        float m0 = 0.0f, m1 = 0.0f;
+        bandCutSlopes(p, cuts, m0, m1);
+        const float margin = bandCutMargin(cuts);
+        const float l = std::max(length(p.b - p.a), 1e-4f);
+        const Vec2 d = (p.b - p.a) * (1.0f / l), nrm{-d.y, d.x};
+        const float u = dot(Vec2{x, y} - p.a, d), v = dot(Vec2{x, y} - p.a, nrm);
+        // Signed distance to the shape's nearest side, positive inside.
+        float m = std::min({u - q.x0, q.x1 - u, v - q.y0, q.y1 - v});
+        if (cuts & (kBandCutStart | kBandCutWedge)) m = std::min(m, (u - (m0 * v - margin)) / std::hypot(1.0f, m0));
+        if (cuts & (kBandCutEnd | kBandCutWedge)) m = std::min(m, ((l - m1 * v + margin) - u) / std::hypot(1.0f, m1));
+        if (std::fabs(m) < 1e-2f) *nearEdge = true;
+        if (insideBandShape(q, cuts, m0, m1, l, u, v)) ++n;
+    }
+    return n;
+}
+
 TEST_F(BandTest, BandsCoverEveryPixelWithinTheReachesOfARectangle) {
     buildWith(kCountBody);
     geom.initGL();
@@ -97,26 +126,8 @@ TEST_F(BandTest, BandsCoverEveryPixelWithinTheReachesOfARectangle) {
     // The count a pixel centre must get: the number of band shapes (rotated boxes less their
     // mitre cuts) that hold it. The corners of a rectangle are sharp joints of 90°: every side's
     // quad is cut at both ends.
-    auto quadsHolding = [&](float x, float y, bool* nearEdge) {
-        int n = 0;
-        *nearEdge = false;
-        for (size_t k = 0; k < geom.built().primitives().size(); ++k) {
-            const EdgePrim& p = geom.built().primitives()[k];
-            const QuadBox& q = geom.layout().quadBoxes()[k];
-            const int32_t cuts = geom.layout().bandCuts()[k];
-            EXPECT_EQ(cuts, kBandCutStart | kBandCutEnd) << "primitive " << k;
-            const float l = length(p.b - p.a);
-            const Vec2 d = (p.b - p.a) * (1.0f / l), nrm{-d.y, d.x};
-            const float u = dot(Vec2{x, y} - p.a, d), v = dot(Vec2{x, y} - p.a, nrm);
-            // Signed distance to the shape's nearest side, positive inside.
-            float m = std::min({u - q.x0, q.x1 - u, v - q.y0, q.y1 - v});
-            m = std::min(m, (u - (p.mitreStart * v - kBandCutMargin)) / std::hypot(1.0f, p.mitreStart));
-            m = std::min(m, ((l - p.mitreEnd * v + kBandCutMargin) - u) / std::hypot(1.0f, p.mitreEnd));
-            if (std::fabs(m) < 1e-3f) *nearEdge = true;
-            if (insideBandShape(q, cuts, p.mitreStart, p.mitreEnd, l, u, v)) ++n;
-        }
-        return n;
-    };
+    for (int32_t cuts : geom.layout().bandCuts()) EXPECT_EQ(cuts, kBandCutStart | kBandCutEnd);
+    auto quadsHolding = [&](float x, float y, bool* nearEdge) { return shapesHolding(geom, x, y, nearEdge); };
     int covered = 0;
     for (int y = 0; y < 150; ++y) {
         for (int x = 0; x < 200; ++x) {
@@ -139,6 +150,61 @@ TEST_F(BandTest, BandsCoverEveryPixelWithinTheReachesOfARectangle) {
     EXPECT_EQ(target.at(px, 5, 5)[0], 0.0f);
     EXPECT_EQ(target.at(px, 100, 70)[0], 0.0f);
     EXPECT_GT(covered, 0);
+}
+
+// Rounded corners: each half arc's band is its box less its wedge cut, drawn exactly as band_cut.h
+// models it, and every pixel within the reaches of the outline is still drawn. Convex corners of a
+// rounded rectangle and the concave corner of a joined L, with a wide reach.
+TEST_F(BandTest, CornerArcsAreDrawnOverTheirWedgesAndStillCoverTheOutline) {
+    buildWith(kCountBody);
+    geom.initGL();
+    struct Case {
+        const char* name;
+        GeomRequest req;
+        SliceSetHandle set;
+    };
+    GeomRequest grid = test::requestFor(240, 180);
+    grid.mode = kModeGrid;
+    grid.gridCols = grid.gridRows = 1;
+    grid.gridGap = 60;
+    grid.cornerRadius = 24;
+    GeomRequest joinedL = test::joined(240, 180, 16);
+    const Case cases[] = {
+        {"rounded rectangle", grid, nullptr},
+        {"joined L", joinedL, test::rectSet({{40, 30, 160, 30}, {40, 30, 30, 120}}, 240, 180)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeomRequest req = c.req;
+        req.reachIn = 30.0f;
+        req.reachOut = 40.0f;
+        geom.update(req, c.set);
+        int wedges = 0;
+        for (int32_t cuts : geom.layout().bandCuts()) wedges += (cuts & kBandCutWedge) ? 1 : 0;
+        EXPECT_GE(wedges, 2) << "some arcs are cut to their wedges";
+        test::RenderTarget target(240, 180, GL_RGBA32F);
+        ASSERT_TRUE(target.complete());
+        draw(target, 0, 0, 240, 180, true);
+        const std::vector<float> px = target.read();
+        for (int y = 0; y < 180; ++y) {
+            for (int x = 0; x < 240; ++x) {
+                const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+                const float count = target.at(px, x, y)[0];
+                bool nearEdge = false;
+                const int expected = shapesHolding(geom, cx, cy, &nearEdge);
+                if (!nearEdge) {
+                    ASSERT_EQ(count, float(expected)) << x << "," << y;
+                }
+                // Within 4 px of the outline (less than either reach) some band draws.
+                float nearest = 1e30f;
+                for (const EdgePrim& e : geom.built().primitives())
+                    nearest = std::min(nearest, primDistance(cellPrimOf(e), cx, cy));
+                if (nearest <= 4.0f) {
+                    ASSERT_GE(count, 1.0f) << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(BandTest, FragmentMappingFollowsTheViewport) {

@@ -167,14 +167,15 @@ bool sameQuads(const std::vector<QuadBox>& a, const std::vector<QuadBox>& b) {
 
 // A layout's quads are clipped only once it has held for kClipSettleFrames updates (an animated
 // reach would throw the work away), then over a few updates whose band instances reach the GL
-// buffer; a new reach lays out again from unclipped quads.
+// buffer; a new reach lays out again from unclipped quads. The inside reach goes past the middle of
+// the cells, so that clipping has quads to shrink that the layout's own cuts leave whole.
 TEST_F(CacheTest, QuadsAreClippedOnceTheLayoutHeldAndReachTheBuffer) {
     GeomRequest req = test::requestFor(960, 540);
     req.mode = kModeGrid;
     req.gridCols = req.gridRows = 6;
     req.gridGap = 12;
     req.cornerRadius = 10;
-    req.reachIn = 16;
+    req.reachIn = 60;
     req.reachOut = 6;
     geom.update(req, set);
     const std::vector<QuadBox> unclipped = geom.layout().quadBoxes();
