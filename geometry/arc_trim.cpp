@@ -129,8 +129,10 @@ ArcTrim trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const
     if (!(l > kMinChord)) return whole;
     const Frame f{arc.a.x, arc.a.y, ex / l, ey / l};
     const P2 C = f.of(arc.centre), A{0.0, 0.0}, B{l, 0.0}, mid{0.5 * l, 0.0};
-    // The shader's wedge must be the sector from a to b, swept less than half a turn.
+    // The shader's wedge must be the sector from a to b, swept less than half a turn, with the
+    // centre well off the chord (a bulge of at most half the radius puts it at least r / 2 away).
     if (!(double(arc.turn) * cross2(A - C, B - C) > 0.0)) return whole;
+    if (!(std::fabs(C.y) >= 0.25 * l)) return whole;
     const double rA = len2(A - C), rB = len2(B - C);
     double dmax = 0.0;
     for (double x : {double(q.x0), double(q.x1)})
@@ -141,18 +143,8 @@ ArcTrim trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const
     const double mPrev = neighbourMargin(f, prev, true, C, A, mid, dmax, lead2);
     const double mNext = neighbourMargin(f, next, false, C, B, mid, dmax, lead2);
     if (!(mPrev >= 0.0) || !(mNext >= 0.0)) return whole;
-    // A point lies farther beyond the line through its nearer end than beyond the other one: with C
-    // on the chord's perpendicular bisector the difference is twice its distance from that bisector
-    // times cos(sweep / 2). Ends at radii that differ move the bisector by at most `skew` along the
-    // chord.
-    const double skew = std::fabs(rB - rA) * (rA + rB) / (2.0 * l);
-    const double m = std::max(mPrev, mNext) + 2.0 * skew + kEndRounding;
-    if (!std::isfinite(m)) return whole;
-
-    // The widened wedge: within m of the wedge's side of both lines. It is symmetric about the
-    // perpendicular through C (up to the skew, far below kEndRounding), so its extent along the chord
-    // over the box's height is that at the box's two heights, the corner where the lines meet lying
-    // between.
+    // The lines from C through a and b, with their unit normals pointing away from the wedge: a
+    // point p lies dot(n, p - C) beyond a line.
     const auto outward = [&](P2 S) {
         const double rs = len2(S - C);
         P2 n{-(S.y - C.y) / rs, (S.x - C.x) / rs};
@@ -160,6 +152,19 @@ ArcTrim trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const
         return n;
     };
     const P2 na = outward(A), nb = outward(B);
+    // A point lies at least as far beyond the line through its nearer end as beyond the other one
+    // when C lies on the chord's perpendicular bisector x = l / 2 (the two lines are then mirror
+    // images). Otherwise the difference dot(na - nb, p - C), which changes sign on a line through C,
+    // can go the wrong way between that line and x = l / 2, by at most its size on x = l / 2 within
+    // the box.
+    const P2 dn = na - nb;
+    const double skew = std::fabs(dn.x) * std::fabs(0.5 * l - C.x) + std::fabs(dn.y) * dmax;
+    const double m = std::max(mPrev, mNext) + skew + kEndRounding;
+    if (!std::isfinite(m)) return whole;
+
+    // The widened wedge: within m of the wedge's side of both lines. It is symmetric about
+    // x = l / 2 up to the skew above, far below kEndRounding, so its extent along the chord over the
+    // box's height is that at the box's two heights, the corner where the lines meet lying between.
     double lo = HUGE_VAL, hi = -HUGE_VAL;
     widenBy(na, nb, C, m, q.y0, lo, hi);
     widenBy(na, nb, C, m, q.y1, lo, hi);

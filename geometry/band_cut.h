@@ -33,11 +33,12 @@ constexpr int32_t kBandCutStart = 1;
 constexpr int32_t kBandCutEnd = 2;
 // A corner arc's wedge (arc_trim.h): both ends cut along the lines from the arc's centre through its
 // end points, moved out by the margin in the flags' bits from kBandCutMarginShift up, counted in
-// kBandCutMarginStep px. Flags are float-exact integers (below 2^24), so margins below 65536 px fit.
+// kBandCutMarginStep px. Flags stay below 2^23, where a float holds every integer and its halves,
+// so that the shader's int(flags + 0.5) gives them back exactly: margins below 32768 px fit.
 constexpr int32_t kBandCutWedge = 4;
 constexpr int32_t kBandCutMarginShift = 4;
 constexpr float kBandCutMarginStep = 1.0f / 16.0f;
-constexpr int32_t kMaxBandCutMarginSteps = (1 << (24 - kBandCutMarginShift)) - 1;
+constexpr int32_t kMaxBandCutMarginSteps = (1 << (23 - kBandCutMarginShift)) - 1;
 static_assert(kBandCutMarginShift == 4 && kBandCutMarginStep == 0.0625f,
               "the band vertex shader reads a wedge's margin as (flags >> 4) * 0.0625");
 

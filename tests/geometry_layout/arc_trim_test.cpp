@@ -132,6 +132,31 @@ TEST(ArcTrim, OnlyWhereTheArgumentHolds) {
     EXPECT_FALSE(same(trimArcToWedge(c.prims, c.arc, c.q, true, true).q, c.q)) << "a concave corner is trimmed too";
 }
 
+// The wedge cut's margin travels in the cut flags, in sixteenths of a pixel rounded up, and comes
+// back exactly through the float the band instance holds; margins that do not fit give no cut.
+TEST(ArcTrim, WedgeFlagsCarryTheMarginRoundedUp) {
+    const struct {
+        double margin;
+        float decoded;  // -1: no cut
+    } rows[] = {
+        {0.0, 0.0f},          {1.5, 1.5f},        {1.51, 1.5625f},     {0.001, 0.0625f},
+        {32767.9, 32767.9375f}, {32768.5, -1.0f},   {-0.5, -1.0f},       {std::nan(""), -1.0f},
+        {HUGE_VAL, -1.0f},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.margin);
+        const int32_t flags = wedgeCutFlags(row.margin);
+        if (row.decoded < 0.0f) {
+            EXPECT_EQ(flags, 0);
+            continue;
+        }
+        EXPECT_EQ(flags & (kBandCutStart | kBandCutEnd | kBandCutWedge), kBandCutWedge);
+        EXPECT_EQ(bandCutMargin(flags), row.decoded);
+        EXPECT_EQ(int32_t(float(flags) + 0.5f), flags) << "what the shader reads back";
+    }
+    EXPECT_EQ(bandCutMargin(kBandCutStart | kBandCutEnd), kBandCutMargin) << "mitre cuts keep their margin";
+}
+
 // The shader's squared distance from p to a primitive (fxD2), in double.
 double shaderD2(const EdgePrim& e, double px, double py) {
     const double ax = px - e.a.x, ay = py - e.a.y, bx = px - e.b.x, by = py - e.b.y;
@@ -164,6 +189,19 @@ TEST(ArcTrim, NeighboursWinOutsideTheTrimmedQuadByAWideLead) {
     for (float radius : {2.0f, 30.0f, 100.0f})
         corners.emplace_back("convex, radius " + std::to_string(radius), roundedCorner(radius));
     corners.emplace_back("concave, radius 20", concaveCorner(20.0f));
+    {
+        // The arc's centre a hair off its chord's bisector (both halves of the corner, so they still
+        // share it): its ends lie at radii that differ, and the nearer end's line is not always the
+        // one a point lies farther beyond.
+        Corner c = roundedCorner(2.0f);
+        if (c.arc >= 0) {
+            EdgePrim& e = c.prims[size_t(c.arc)];
+            const Vec2 along = (e.b - e.a) * (1.0f / length(e.b - e.a));
+            e.centre = e.centre + along * 4e-4f;
+            c.prims[size_t(e.next)].centre = e.centre;
+        }
+        corners.emplace_back("convex, radius 2, centre off the bisector", c);
+    }
     for (auto& [name, c] : corners) {
         SCOPED_TRACE(name);
         ASSERT_GE(c.arc, 0);

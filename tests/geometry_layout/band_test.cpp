@@ -179,9 +179,19 @@ TEST_F(BandTest, CornerArcsAreDrawnOverTheirWedgesAndStillCoverTheOutline) {
         req.reachIn = 30.0f;
         req.reachOut = 40.0f;
         geom.update(req, c.set);
-        int wedges = 0;
-        for (int32_t cuts : geom.layout().bandCuts()) wedges += (cuts & kBandCutWedge) ? 1 : 0;
+        int wedges = 0, concave = 0;
+        for (size_t k = 0; k < geom.layout().bandCuts().size(); ++k) {
+            const int32_t cuts = geom.layout().bandCuts()[k];
+            if (!(cuts & kBandCutWedge)) continue;
+            ++wedges;
+            float m0 = 0.0f, m1 = 0.0f;
+            bandCutSlopes(geom.built().primitives()[k], cuts, m0, m1);
+            concave += (m0 < 0.0f && m1 < 0.0f) ? 1 : 0;
+        }
         EXPECT_GE(wedges, 2) << "some arcs are cut to their wedges";
+        if (c.set) {
+            EXPECT_GE(concave, 1) << "the L's inner corner: cut lines that open inwards";
+        }
         test::RenderTarget target(240, 180, GL_RGBA32F);
         ASSERT_TRUE(target.complete());
         draw(target, 0, 0, 240, 180, true);
