@@ -3,6 +3,7 @@
 #include "geometry/arc_trim.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace fx {
@@ -27,6 +28,13 @@ constexpr double kSquareCos = 0.99;
 constexpr double kSameCircle = 1e-3;
 // Added to the cut's extent to cover the rounding of the box's float ends, px.
 constexpr double kEndRounding = 0.01;
+// A wedge cut is drawn only where it leaves out at least this share of the box and this width on
+// average over the box's height, px. Rasterisers shade pixels in blocks, and the blocks a slanted
+// edge crosses are shaded whole, so a cut that removes a thin sliver costs more than it saves: the
+// joined lattice's 6 px corners, clipped, drew 3 % more fragment invocations with their cuts (about
+// 7 px wide) than without, the 8 x 8 grid's 10 px corners (17 px) 10 % fewer.
+constexpr double kMinCutShare = 0.25;
+constexpr double kMinCutWidth = 8.0;
 
 struct P2 {
     double x, y;
@@ -34,7 +42,9 @@ struct P2 {
 P2 operator-(P2 a, P2 b) { return {a.x - b.x, a.y - b.y}; }
 double dot2(P2 a, P2 b) { return a.x * b.x + a.y * b.y; }
 double cross2(P2 a, P2 b) { return a.x * b.y - a.y * b.x; }
-double len2(P2 a) { return std::hypot(a.x, a.y); }
+// Lengths here are of px-sized vectors, far from overflow: the plain square root, not std::hypot,
+// which costs several times as much and runs a few dozen times per arc on every layout.
+double len2(P2 a) { return std::sqrt(a.x * a.x + a.y * a.y); }
 
 // The arc's chord frame: origin at its start, x along its chord, y along the chord's left normal.
 struct Frame {
@@ -107,6 +117,32 @@ void widenBy(P2 n1, P2 n2, P2 C, double m, double y, double& lo, double& hi) {
     hi = std::max(hi, to);
 }
 
+// The area of box q within x >= m0 y - M and x <= l - m1 y + M (the shape the shader draws with a
+// wedge cut), by clipping the box's polygon to the two half-planes.
+double keptArea(const QuadBox& q, float m0, float m1, double l, double M) {
+    // Each half-plane adds at most one corner: at most 6, on the stack (this runs on every layout).
+    std::array<P2, 8> poly{P2{q.x0, q.y0}, P2{q.x1, q.y0}, P2{q.x1, q.y1}, P2{q.x0, q.y1}};
+    std::array<P2, 8> next{};
+    size_t count = 4;
+    // Keeps the part where a x + b y + c >= 0.
+    const auto clip = [&](double a, double b, double c) {
+        size_t kept = 0;
+        for (size_t k = 0; k < count; ++k) {
+            const P2 p = poly[k], r = poly[(k + 1) % count];
+            const double fp = a * p.x + b * p.y + c, fr = a * r.x + b * r.y + c;
+            if (fp >= 0.0) next[kept++] = p;
+            if ((fp >= 0.0) != (fr >= 0.0)) next[kept++] = {p.x + (r.x - p.x) * (fp / (fp - fr)), p.y + (r.y - p.y) * (fp / (fp - fr))};
+        }
+        poly = next;
+        count = kept;
+    };
+    clip(1.0, -double(m0), M);       // x - m0 y + M >= 0
+    clip(-1.0, -double(m1), l + M);  // l - m1 y + M - x >= 0
+    double twice = 0.0;
+    for (size_t k = 0; k < count; ++k) twice += cross2(poly[k], poly[(k + 1) % count]);
+    return 0.5 * std::fabs(twice);
+}
+
 }  // namespace
 
 ArcTrim trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const QuadBox& q, bool prevCompared,
@@ -125,7 +161,7 @@ ArcTrim trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const
     if (!(r > 0.0) || !(double(arc.bulge) <= kMaxBulgeOverRadius * r)) return whole;
 
     const double ex = double(arc.b.x) - double(arc.a.x), ey = double(arc.b.y) - double(arc.a.y);
-    const double l = std::hypot(ex, ey);
+    const double l = std::sqrt(ex * ex + ey * ey);
     if (!(l > kMinChord)) return whole;
     const Frame f{arc.a.x, arc.a.y, ex / l, ey / l};
     const P2 C = f.of(arc.centre), A{0.0, 0.0}, B{l, 0.0}, mid{0.5 * l, 0.0};
@@ -134,10 +170,10 @@ ArcTrim trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const
     if (!(double(arc.turn) * cross2(A - C, B - C) > 0.0)) return whole;
     if (!(std::fabs(C.y) >= 0.25 * l)) return whole;
     const double rA = len2(A - C), rB = len2(B - C);
-    double dmax = 0.0;
+    double corner2 = 0.0;
     for (double x : {double(q.x0), double(q.x1)})
-        for (double y : {double(q.y0), double(q.y1)}) dmax = std::max(dmax, len2(P2{x, y} - C));
-    dmax += std::max({r, rA, rB});
+        for (double y : {double(q.y0), double(q.y1)}) corner2 = std::max(corner2, dot2(P2{x, y} - C, P2{x, y} - C));
+    const double dmax = std::sqrt(corner2) + std::max({r, rA, rB});
     if (!std::isfinite(dmax)) return whole;
     const double lead2 = std::max(kLeastLead2, dmax * dmax * kLeadFraction);
     const double mPrev = neighbourMargin(f, prev, true, C, A, mid, dmax, lead2);
@@ -189,7 +225,19 @@ ArcTrim trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const
     if (std::isfinite(meet) && meet > 0.0) out.q.y1 = std::min(out.q.y1, float(meet + kEndRounding));
     if (std::isfinite(meet) && meet < 0.0) out.q.y0 = std::max(out.q.y0, float(meet - kEndRounding));
     if (!(out.q.y1 > out.q.y0)) return whole;
+    out.cuts = wedgeCutIfItPays(arc, out.q, out.cuts);
     return out;
+}
+
+int32_t wedgeCutIfItPays(const EdgePrim& arc, const QuadBox& q, int32_t cuts) {
+    if (!(cuts & kBandCutWedge) || isEmpty(q)) return cuts;
+    float m0 = 0.0f, m1 = 0.0f;
+    bandCutSlopes(arc, cuts, m0, m1);
+    const double l = std::max(length(arc.b - arc.a), float(kMinChord));
+    const double height = double(q.y1) - q.y0;
+    const double boxArea = (double(q.x1) - q.x0) * height;
+    const double removed = boxArea - keptArea(q, m0, m1, l, double(bandCutMargin(cuts)));
+    return (removed >= kMinCutShare * boxArea && removed >= kMinCutWidth * height) ? cuts : 0;
 }
 
 }  // namespace fx

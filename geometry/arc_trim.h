@@ -42,4 +42,9 @@ struct ArcTrim {
 ArcTrim trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const QuadBox& q, bool prevCompared,
                        bool nextCompared);
 
+// cuts, or 0 where the wedge cut would leave out too little of box q to pay for the blocks its
+// slanted edges make the rasteriser shade: the box alone is drawn then, which holds the wedge.
+// Asked again after clipping has shrunk a box.
+int32_t wedgeCutIfItPays(const EdgePrim& arc, const QuadBox& q, int32_t cuts);
+
 }  // namespace fx

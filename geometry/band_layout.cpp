@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "geometry/arc_trim.h"
+
 namespace fx {
 
 QuadClipRun::Step BandLayout::clipStep(const GeomBuild& build, int64_t budget) {
@@ -10,7 +12,12 @@ QuadClipRun::Step BandLayout::clipStep(const GeomBuild& build, int64_t budget) {
     const OwnershipTables tables{&primitives,       &neighbours_, &neighbourCount_, kMaxNeighbours,
                                  gridRecords_.data(), &cellTable_,  &listTable_};
     const QuadClipRun::Step step = clip_.step(tables, quadBoxes_, budget);
-    for (int32_t i = step.first; i < step.last; ++i) writeBandInstance(primitives, i);
+    for (int32_t i = step.first; i < step.last; ++i) {
+        // A corner arc's wedge cut may no longer pay on the smaller box.
+        if (size_t(i) < bandCuts_.size() && size_t(i) < primitives.size() && primitives[size_t(i)].isArc)
+            bandCuts_[size_t(i)] = wedgeCutIfItPays(primitives[size_t(i)], quadBoxes_[size_t(i)], bandCuts_[size_t(i)]);
+        writeBandInstance(primitives, i);
+    }
     return step;
 }
 

@@ -59,6 +59,15 @@ Corner concaveCorner(float radius) {
     return cornerOf(test::built(test::joined(400, 300, radius), set.get()), true);
 }
 
+// Turns the side before the arc about the joint by `radians`, so that it no longer leaves the arc
+// square to the line from the centre.
+void turnPreviousSide(Corner& c, float radians) {
+    EdgePrim& p = c.prims[size_t(c.prims[size_t(c.arc)].prev)];
+    const Vec2 d = p.a - p.b;
+    const float s = std::sin(radians), co = std::cos(radians);
+    p.a = p.b + Vec2{d.x * co - d.y * s, d.x * s + d.y * co};
+}
+
 bool same(const QuadBox& a, const QuadBox& b) { return a.x0 == b.x0 && a.x1 == b.x1 && a.y0 == b.y0 && a.y1 == b.y1; }
 
 TEST(ArcTrim, OnlyWhereTheArgumentHolds) {
@@ -71,13 +80,7 @@ TEST(ArcTrim, OnlyWhereTheArgumentHolds) {
     const Row rows[] = {
         {"a rounded corner", [](Corner&) {}, true, true, true},
         {"previous side meets the arc 3 degrees off square (within the tilt allowed)",
-         [](Corner& c) {
-             EdgePrim& p = c.prims[size_t(c.prims[size_t(c.arc)].prev)];
-             const Vec2 d = p.a - p.b;
-             const float s = std::sin(0.0524f), co = std::cos(0.0524f);
-             p.a = p.b + Vec2{d.x * co - d.y * s, d.x * s + d.y * co};
-         },
-         true, true, true},
+         [](Corner& c) { turnPreviousSide(c, 0.0524f); }, true, true, true},
         {"next half arc's radius 0.02 px off (a wider margin)",
          [](Corner& c) { c.prims[size_t(c.prims[size_t(c.arc)].next)].radius += 0.02f; }, true, true, true},
         {"previous side not compared", [](Corner&) {}, false, true, false},
@@ -86,14 +89,8 @@ TEST(ArcTrim, OnlyWhereTheArgumentHolds) {
          [](Corner& c) { c.prims[size_t(c.prims[size_t(c.arc)].prev)].b.x += 1e-3f; }, true, true, false},
         {"previous side of another unit", [](Corner& c) { c.prims[size_t(c.prims[size_t(c.arc)].prev)].unit += 1; },
          true, true, false},
-        {"previous side meets the arc at 10 degrees",
-         [](Corner& c) {
-             EdgePrim& p = c.prims[size_t(c.prims[size_t(c.arc)].prev)];
-             const Vec2 d = p.a - p.b;
-             const float s = std::sin(0.1745f), co = std::cos(0.1745f);
-             p.a = p.b + Vec2{d.x * co - d.y * s, d.x * s + d.y * co};
-         },
-         true, true, false},
+        {"previous side meets the arc at 10 degrees", [](Corner& c) { turnPreviousSide(c, 0.1745f); }, true, true,
+         false},
         {"next half arc about another centre",
          [](Corner& c) { c.prims[size_t(c.prims[size_t(c.arc)].next)].centre.x += 0.5f; }, true, true, false},
         {"turn that does not match the sweep", [](Corner& c) { c.prims[size_t(c.arc)].turn *= -1.0f; }, true, true,
@@ -130,6 +127,24 @@ TEST(ArcTrim, OnlyWhereTheArgumentHolds) {
     Corner c = concaveCorner(20.0f);
     ASSERT_GE(c.arc, 0) << "the L has a concave corner";
     EXPECT_FALSE(same(trimArcToWedge(c.prims, c.arc, c.q, true, true).q, c.q)) << "a concave corner is trimmed too";
+}
+
+// A wedge cut is drawn only where it leaves out enough of the box to pay for the blocks its slanted
+// edges make the rasteriser shade: kept on a corner's fresh trim, dropped once the box has shrunk to
+// a sliver around the chord's middle (as clipping can leave it), and flags without a wedge pass.
+TEST(ArcTrim, TheWedgeCutIsKeptOnlyWhereItLeavesOutEnough) {
+    Corner c = roundedCorner(30.0f);
+    ASSERT_GE(c.arc, 0);
+    const EdgePrim& e = c.prims[size_t(c.arc)];
+    const ArcTrim trim = trimArcToWedge(c.prims, c.arc, c.q, true, true);
+    ASSERT_NE(trim.cuts & kBandCutWedge, 0);
+    EXPECT_EQ(wedgeCutIfItPays(e, trim.q, trim.cuts), trim.cuts);
+    QuadBox sliver = trim.q;
+    const float middle = 0.5f * length(e.b - e.a);
+    sliver.x0 = middle - 3.0f;
+    sliver.x1 = middle + 3.0f;
+    EXPECT_EQ(wedgeCutIfItPays(e, sliver, trim.cuts), 0);
+    EXPECT_EQ(wedgeCutIfItPays(e, sliver, kBandCutStart | kBandCutEnd), kBandCutStart | kBandCutEnd);
 }
 
 // The wedge cut's margin travels in the cut flags, in sixteenths of a pixel rounded up, and comes

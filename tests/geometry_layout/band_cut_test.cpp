@@ -152,27 +152,35 @@ struct Case {
     double leastCutNarrow, leastCutWide;
 };
 
-// step: the sample lattice with the narrow reaches; the wide quads are sampled four times coarser.
-void runCases(std::vector<Case>& cases, float step) {
-    // Narrow, then as wide as "Glow Size" 60 makes them.
+// Lays every case out with the narrow reaches, then as wide as "Glow Size" 60 makes them, and calls
+// check(case, ri, ro, wide, clipped) on the quads as laid out and once more after clipping.
+template <typename C, typename Check>
+void forEachLayout(std::vector<C>& cases, Check check) {
     for (const auto& [ri, ro] : {std::pair{quantiseReach(10.0f), quantiseReach(6.0f)},
                                  std::pair{quantiseReach(140.0f), quantiseReach(136.0f)}}) {
         const bool wide = ro > 100.0f;
-        for (Case& c : cases) {
+        for (C& c : cases) {
             SCOPED_TRACE(c.name + ", reach out " + std::to_string(ro));
             c.geom.setGridThreads(2);
             c.geom.layoutBands(ri, ro);
             for (bool clipped : {false, true}) {
                 if (clipped) c.geom.clipQuads();
-                const Tally t = checkCuts(c.geom, wide ? 4.0f * step : step);
-                EXPECT_EQ(t.ownedCut, 0) << "of " << t.cutPoints << " points in cut wedges";
-                if (!clipped) {
-                    EXPECT_GE(t.cutArea, (wide ? c.leastCutWide : c.leastCutNarrow) * t.boxArea)
-                        << "cut " << t.cutArea / t.boxArea << " of " << t.cutEnds << " ends";
-                }
+                check(c, ri, ro, wide, clipped);
             }
         }
     }
+}
+
+// step: the sample lattice with the narrow reaches; the wide quads are sampled four times coarser.
+void runCases(std::vector<Case>& cases, float step) {
+    forEachLayout(cases, [&](Case& c, float, float, bool wide, bool clipped) {
+        const Tally t = checkCuts(c.geom, wide ? 4.0f * step : step);
+        EXPECT_EQ(t.ownedCut, 0) << "of " << t.cutPoints << " points in cut wedges";
+        if (!clipped) {
+            EXPECT_GE(t.cutArea, (wide ? c.leastCutWide : c.leastCutNarrow) * t.boxArea)
+                << "cut " << t.cutArea / t.boxArea << " of " << t.cutEnds << " ends";
+        }
+    });
 }
 
 // Where a side is short next to the reach (a polygon of many sides, any polygon under the widest
@@ -266,22 +274,12 @@ TEST(ArcTrim, NoArcOwnsAPointOutsideItsTrimmedQuad) {
     }
     cases.push_back({"joined lattice 8 x 5, radius 6 (grid unit)",
                      test::built(test::joined(480, 300, 6), test::latticeSet(8, 5, 24, 4, 20, 20, 480, 300).get()), 0.0});
-    for (const auto& [ri, ro] : {std::pair{quantiseReach(10.0f), quantiseReach(6.0f)},
-                                 std::pair{quantiseReach(140.0f), quantiseReach(136.0f)}}) {
-        const bool wide = ro > 100.0f;
-        for (ArcCase& c : cases) {
-            SCOPED_TRACE(c.name + ", reach out " + std::to_string(ro));
-            c.geom.setGridThreads(2);
-            c.geom.layoutBands(ri, ro);
-            for (bool clipped : {false, true}) {
-                if (clipped) c.geom.clipQuads();
-                const double trimmed = checkArcTrims(c.geom, ri, ro, wide ? 2.0f : 0.5f);
-                if (!clipped && wide) {
-                    EXPECT_GE(trimmed, c.leastTrimmedWide);
-                }
-            }
+    forEachLayout(cases, [](ArcCase& c, float ri, float ro, bool wide, bool clipped) {
+        const double trimmed = checkArcTrims(c.geom, ri, ro, wide ? 2.0f : 0.5f);
+        if (!clipped && wide) {
+            EXPECT_GE(trimmed, c.leastTrimmedWide);
         }
-    }
+    });
 }
 
 // A closed ring of segments through pts (counter-clockwise: the inside on the left), one unit,
