@@ -1,6 +1,7 @@
 #pragma once
-// The band vertex shader: one quad per primitive (instance), less the wedges its mitre cuts leave
-// out, its corners chosen by gl_VertexID, drawn as a triangle strip of kBandStripVertices.
+// The band vertex shader: one quad per primitive (instance), less the wedges its mitre cuts (or a
+// corner arc's wedge cut) leave out, its corners chosen by gl_VertexID, drawn as a triangle strip of
+// kBandStripVertices.
 // Instance attributes, their meaning and the strip: geometry/band_instance.h.
 // Positions are render px (origin bottom-left, y up); uView maps them to clip space.
 namespace fx {
