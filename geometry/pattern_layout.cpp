@@ -2,6 +2,7 @@
 #include "geometry/pattern_layout.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -28,14 +29,28 @@ constexpr float kSearchSlack = 64.0f;
 // below any distance that matters.
 constexpr float kBoxGapMargin = 0.01f;
 
-float pointToChord(Vec2 p, Vec2 a, Vec2 b) {
+bool strictlyOpposite(float c1, float c2) { return (c1 > 0.0f && c2 < 0.0f) || (c1 < 0.0f && c2 > 0.0f); }
+
+// Squared: the chord gap takes the least of four and one square root of it, which is the least
+// of the four lengths to the bit (the square root is correctly rounded and never decreasing).
+float pointToChord2(Vec2 p, Vec2 a, Vec2 b) {
     const Vec2 e = b - a;
     float t = dot(p - a, e) / std::max(dot(e, e), kMinChord2);
     t = std::clamp(t, 0.0f, 1.0f);
-    return length(a + t * e - p);
+    const Vec2 v = a + t * e - p;
+    return v.x * v.x + v.y * v.y;
 }
 
-bool strictlyOpposite(float c1, float c2) { return (c1 > 0.0f && c2 < 0.0f) || (c1 < 0.0f && c2 > 0.0f); }
+// The distance between two chords, 0 where they cross. The same either way round (bit for bit,
+// unless a coordinate is NaN), which lets a small run work each pair out once.
+float chordDistance(const EdgePrim& s, const EdgePrim& w) {
+    const Vec2 es = s.b - s.a, ew = w.b - w.a;
+    const bool cross1 = strictlyOpposite(cross(es, w.a - s.a), cross(es, w.b - s.a));
+    const bool cross2 = strictlyOpposite(cross(ew, s.a - w.a), cross(ew, s.b - w.a));
+    if (cross1 && cross2) return 0.0f;
+    return std::sqrt(std::min(std::min(pointToChord2(w.a, s.a, s.b), pointToChord2(w.b, s.a, s.b)),
+                              std::min(pointToChord2(s.a, w.a, w.b), pointToChord2(s.b, w.a, w.b))));
+}
 
 struct Box {
     float minX, minY, maxX, maxY;
@@ -44,10 +59,11 @@ Box chordBox(const EdgePrim& p) {
     return {std::min(p.a.x, p.b.x), std::min(p.a.y, p.b.y), std::max(p.a.x, p.b.x),
             std::max(p.a.y, p.b.y)};
 }
-float boxGap(const Box& x, const Box& y) {
+// Squared, to be weighed against a squared bound: it runs for every pair of a run.
+float boxGap2(const Box& x, const Box& y) {
     const float dx = std::max({x.minX - y.maxX, y.minX - x.maxX, 0.0f});
     const float dy = std::max({x.minY - y.maxY, y.minY - x.maxY, 0.0f});
-    return std::sqrt(dx * dx + dy * dy);
+    return dx * dx + dy * dy;
 }
 bool meets(const Box& x, const Box& y) {
     return x.minX <= y.maxX && y.minX <= x.maxX && x.minY <= y.maxY && y.minY <= x.maxY;
@@ -174,9 +190,11 @@ struct Candidate {
     float gap;
     int32_t index;
 };
-bool nearerFirst(const Candidate& x, const Candidate& y) {
-    return x.gap < y.gap || (x.gap == y.gap && x.index < y.index);
-}
+struct NearerFirst {
+    bool operator()(const Candidate& x, const Candidate& y) const {
+        return x.gap < y.gap || (x.gap == y.gap && x.index < y.index);
+    }
+};
 
 }  // namespace
 
@@ -205,17 +223,7 @@ float candidateRadius(const EdgePrim& p, const BandReach& r, float ro) {
     return 2.0f * std::sqrt(e * e + m * m) + 2.0f;
 }
 
-float chordGap(const EdgePrim& s, const EdgePrim& w) {
-    const Vec2 es = s.b - s.a, ew = w.b - w.a;
-    const bool cross1 = strictlyOpposite(cross(es, w.a - s.a), cross(es, w.b - s.a));
-    const bool cross2 = strictlyOpposite(cross(ew, s.a - w.a), cross(ew, s.b - w.a));
-    float dist = 0.0f;
-    if (!(cross1 && cross2)) {
-        dist = std::min(std::min(pointToChord(w.a, s.a, s.b), pointToChord(w.b, s.a, s.b)),
-                        std::min(pointToChord(s.a, w.a, w.b), pointToChord(s.b, w.a, w.b)));
-    }
-    return std::max(dist - s.bulge - w.bulge, 0.0f);
-}
+float chordGap(const EdgePrim& s, const EdgePrim& w) { return std::max(chordDistance(s, w) - s.bulge - w.bulge, 0.0f); }
 
 void BandLayout::layout(const GeomBuild& build, float ri, float ro) {
     const std::vector<EdgePrim>& primitives = build.primitives();
@@ -241,6 +249,9 @@ void BandLayout::layout(const GeomBuild& build, float ri, float ro) {
 
     std::vector<Candidate> found;
     ChordBuckets buckets;
+    // A small run's chord distances, [s - first][w - first], each pair worked out once; NaN where
+    // not yet (or where a coordinate is NaN, and the pair is then worked out each way round).
+    std::array<float, size_t(kSmallRun) * size_t(kSmallRun)> pairDistance;
     std::vector<int32_t> seen(static_cast<size_t>(n), -1);
     std::vector<Box> boxes(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) boxes[size_t(i)] = chordBox(primitives[size_t(i)]);
@@ -251,6 +262,8 @@ void BandLayout::layout(const GeomBuild& build, float ri, float ro) {
         while (last < n && primitives[size_t(last)].unit == unit) ++last;
 
         const bool bucketed = last - first > kSmallRun && buckets.build(boxes, first, last);
+        const bool paired = last - first <= kSmallRun;
+        if (paired) std::fill_n(pairDistance.begin(), size_t(last - first) * size_t(kSmallRun), NAN);
         // Candidates of s, nearest first; answers whether s has more than the shader's bound.
         auto listCandidates = [&](int32_t s) {
             const EdgePrim& ps = primitives[size_t(s)];
@@ -262,10 +275,23 @@ void BandLayout::layout(const GeomBuild& build, float ri, float ro) {
             auto consider = [&](int32_t w) {
                 if (w == s || !meets(boxes[size_t(w)], search)) return;
                 const EdgePrim& pw = primitives[size_t(w)];
-                // Two chords are never closer than their boxes: a box gap beyond the radius
-                // (with a margin for rounding) settles it without the four distances.
-                if (boxGap(own, boxes[size_t(w)]) - ps.bulge - pw.bulge > R + kBoxGapMargin) return;
-                const float gap = chordGap(ps, pw);
+                // Two chords are never closer than their boxes: a box gap beyond the radius and
+                // both bulges (with a margin for rounding) settles it without the four distances.
+                const float far = R + kBoxGapMargin + ps.bulge + pw.bulge;
+                if (boxGap2(own, boxes[size_t(w)]) > far * far) return;
+                float dist;
+                if (paired) {
+                    float& known = pairDistance[size_t(s - first) * size_t(kSmallRun) + size_t(w - first)];
+                    if (std::isnan(known)) {
+                        known = chordDistance(ps, pw);
+                        pairDistance[size_t(w - first) * size_t(kSmallRun) + size_t(s - first)] = known;
+                    }
+                    dist = known;
+                } else {
+                    dist = chordDistance(ps, pw);
+                }
+                // chordGap's sum, in its order.
+                const float gap = std::max(dist - ps.bulge - pw.bulge, 0.0f);
                 if (gap <= R) found.push_back({gap, w});
             };
             // A search box that is not finite (an unbounded reach) meets everything: whole run.
@@ -275,9 +301,12 @@ void BandLayout::layout(const GeomBuild& build, float ri, float ro) {
             } else {
                 for (int32_t w = first; w < last; ++w) consider(w);
             }
-            // Only the nearest 32 are ever used; the rest need no order.
+            // Only the nearest 32 are ever used; the rest need no order. The order is total, so
+            // a plain sort of a short list (insertion sort, with the comparison inlined) gives the
+            // same list as the heap of the partial sort, at a fraction of its cost.
             const size_t keep = std::min(found.size(), size_t(kMaxNeighbours));
-            std::partial_sort(found.begin(), found.begin() + std::ptrdiff_t(keep), found.end(), nearerFirst);
+            if (keep == found.size()) std::sort(found.begin(), found.end(), NearerFirst{});
+            else std::partial_sort(found.begin(), found.begin() + std::ptrdiff_t(keep), found.end(), NearerFirst{});
             int32_t* list = &neighbours_[size_t(s) * kMaxNeighbours];
             for (size_t k = 0; k < keep; ++k) list[k] = found[k].index;
             neighbourCount_[size_t(s)] = int32_t(keep);
