@@ -55,28 +55,40 @@ struct Frame {
     }
 };
 
+// One end S of the arc seen from its centre C: the line CS, with its unit normal n pointing away
+// from the wedge (a point p lies dot(n, p - C) beyond the line), and the unit vector w from C to S.
+struct End {
+    P2 S, w, n;
+    double r;  // |S - C|
+};
+End endOf(P2 S, P2 C, P2 mid) {
+    End e{S, {}, {}, len2(S - C)};
+    const double inv = 1.0 / e.r;
+    e.w = {(S.x - C.x) * inv, (S.y - C.y) * inv};
+    e.n = {-e.w.y, e.w.x};
+    if (dot2(e.n, mid - C) > 0.0) e.n = {-e.n.x, -e.n.y};
+    return e;
+}
+
 // How far beyond the line through C and the shared end S (on the neighbour's side) a point must lie
 // for the neighbour X to be nearer than S by at least lead2 in squared distance, everywhere within
 // dmax of C; negative when the neighbour is not one the argument covers. xEndsAtS: the neighbour
-// ends at S (it comes before the arc), else it starts there.
-double neighbourMargin(const Frame& f, const EdgePrim& x, bool xEndsAtS, P2 C, P2 S, P2 mid, double dmax,
-                       double lead2) {
+// ends at S (it comes before the arc), else it starts there. rootLead2: the square root of lead2.
+double neighbourMargin(const Frame& f, const EdgePrim& x, bool xEndsAtS, P2 C, const End& e, double dmax, double lead2,
+                       double rootLead2) {
     const P2 F = f.of(xEndsAtS ? x.a : x.b);  // the neighbour's far end
-    const double rs = len2(S - C);
-    if (!(rs > 0.0)) return -1.0;
-    const P2 w{(S.x - C.x) / rs, (S.y - C.y) / rs};
-    P2 n{-w.y, w.x};
-    if (dot2(n, mid - C) > 0.0) n = {-n.x, -n.y};
+    const P2 S = e.S, n = e.n;
     const double lx = len2(F - S);
     if (!(lx > kMinChord)) return -1.0;
     if (!x.isArc) {
-        const P2 u{(F.x - S.x) / lx, (F.y - S.y) / lx};
+        const double inv = 1.0 / lx;
+        const P2 u{(F.x - S.x) * inv, (F.y - S.y) * inv};
         const double square = dot2(u, n);
         if (!(square >= kSquareCos)) return -1.0;
         // x_f, how far a point lies beyond the segment's end normal at S, is at least
         // square * s - tilt * dmax for a point s beyond the line CS.
-        const double tilt = std::fabs(dot2(u, w));
-        const double need = std::max(std::sqrt(lead2), lead2 / lx);
+        const double tilt = std::fabs(dot2(u, e.w));
+        const double need = std::max(rootLead2, lead2 * inv);
         return (need + tilt * dmax) / square;
     }
     // The other half arc of the corner: the same circle, its wedge on the far side of CS.
@@ -93,22 +105,24 @@ double neighbourMargin(const Frame& f, const EdgePrim& x, bool xEndsAtS, P2 C, P
     // Points off the circle by up to `off` shift the squared distances by up to 2 dmax off.
     const double off = std::fabs(rx - rS) + std::fabs(rx - rF) + std::fabs(rS - rF);
     const double lead = lead2 + 4.0 * dmax * off;
-    const double need = std::max(std::sqrt(lead * dmax / rMin), lead / (4.0 * rMin * sinHalf * sinHalf));
+    const double invRMin = 1.0 / rMin;
+    const double need = std::max(std::sqrt(lead * dmax * invRMin), lead * invRMin / (4.0 * sinHalf * sinHalf));
     // Distances from the line through X's own centre and S differ by at most this.
-    return need + dmax * centreOff / rMin;
+    return need + dmax * centreOff * invRMin;
 }
 
 // The x-interval of {p : dot(n1, p - C) <= m and dot(n2, p - C) <= m} on the line at height y,
-// merged into [lo, hi].
-void widenBy(P2 n1, P2 n2, P2 C, double m, double y, double& lo, double& hi) {
+// merged into [lo, hi]. inv1, inv2: 1 / n1.x and 1 / n2.x.
+void widenBy(P2 n1, P2 n2, double inv1, double inv2, P2 C, double m, double y, double& lo, double& hi) {
     double from = -HUGE_VAL, to = HUGE_VAL;
-    for (P2 n : {n1, n2}) {
+    for (int k = 0; k < 2; ++k) {
+        const P2 n = k == 0 ? n1 : n2;
         const double rhs = m - n.y * (y - C.y);
         if (std::fabs(n.x) < 1e-12) {
             if (rhs < 0.0) return;  // the whole line lies outside
             continue;
         }
-        const double bound = C.x + rhs / n.x;
+        const double bound = C.x + rhs * (k == 0 ? inv1 : inv2);
         if (n.x > 0.0) to = std::min(to, bound);
         else from = std::max(from, bound);
     }
@@ -119,28 +133,35 @@ void widenBy(P2 n1, P2 n2, P2 C, double m, double y, double& lo, double& hi) {
 
 // The area of box q within x >= m0 y - M and x <= l - m1 y + M (the shape the shader draws with a
 // wedge cut), by clipping the box's polygon to the two half-planes.
-double keptArea(const QuadBox& q, float m0, float m1, double l, double M) {
+double keptArea(const QuadBox& q, double m0, double m1, double l, double M) {
     // Each half-plane adds at most one corner: at most 6, on the stack (this runs on every layout).
-    std::array<P2, 8> poly{P2{q.x0, q.y0}, P2{q.x1, q.y0}, P2{q.x1, q.y1}, P2{q.x0, q.y1}};
-    std::array<P2, 8> next{};
+    std::array<P2, 8> a{P2{q.x0, q.y0}, P2{q.x1, q.y0}, P2{q.x1, q.y1}, P2{q.x0, q.y1}};
+    std::array<P2, 8> b;
     size_t count = 4;
-    // Keeps the part where a x + b y + c >= 0.
-    const auto clip = [&](double a, double b, double c) {
+    // Keeps the part of `from` where ca x + cb y + cc >= 0, into `to`.
+    const auto clip = [&count](const std::array<P2, 8>& from, std::array<P2, 8>& to, double ca, double cb, double cc) {
         size_t kept = 0;
         for (size_t k = 0; k < count; ++k) {
-            const P2 p = poly[k], r = poly[(k + 1) % count];
-            const double fp = a * p.x + b * p.y + c, fr = a * r.x + b * r.y + c;
-            if (fp >= 0.0) next[kept++] = p;
-            if ((fp >= 0.0) != (fr >= 0.0)) next[kept++] = {p.x + (r.x - p.x) * (fp / (fp - fr)), p.y + (r.y - p.y) * (fp / (fp - fr))};
+            const P2 p = from[k], r = from[k + 1 == count ? 0 : k + 1];
+            const double fp = ca * p.x + cb * p.y + cc, fr = ca * r.x + cb * r.y + cc;
+            if (fp >= 0.0) to[kept++] = p;
+            if ((fp >= 0.0) != (fr >= 0.0)) to[kept++] = {p.x + (r.x - p.x) * (fp / (fp - fr)), p.y + (r.y - p.y) * (fp / (fp - fr))};
         }
-        poly = next;
         count = kept;
     };
-    clip(1.0, -double(m0), M);       // x - m0 y + M >= 0
-    clip(-1.0, -double(m1), l + M);  // l - m1 y + M - x >= 0
+    clip(a, b, 1.0, -m0, M);      // x - m0 y + M >= 0
+    clip(b, a, -1.0, -m1, l + M);  // l - m1 y + M - x >= 0
     double twice = 0.0;
-    for (size_t k = 0; k < count; ++k) twice += cross2(poly[k], poly[(k + 1) % count]);
+    for (size_t k = 0; k < count; ++k) twice += cross2(a[k], a[k + 1 == count ? 0 : k + 1]);
     return 0.5 * std::fabs(twice);
+}
+
+// Whether a wedge cut with slopes m0, m1 and margin M leaves out enough of box q to pay.
+bool cutPays(const QuadBox& q, double m0, double m1, double l, double M) {
+    const double height = double(q.y1) - q.y0;
+    const double boxArea = (double(q.x1) - q.x0) * height;
+    const double removed = boxArea - keptArea(q, m0, m1, l, M);
+    return removed >= kMinCutShare * boxArea && removed >= kMinCutWidth * height;
 }
 
 }  // namespace
@@ -163,31 +184,28 @@ ArcTrim trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const
     const double ex = double(arc.b.x) - double(arc.a.x), ey = double(arc.b.y) - double(arc.a.y);
     const double l = std::sqrt(ex * ex + ey * ey);
     if (!(l > kMinChord)) return whole;
-    const Frame f{arc.a.x, arc.a.y, ex / l, ey / l};
+    const double invL = 1.0 / l;
+    const Frame f{arc.a.x, arc.a.y, ex * invL, ey * invL};
     const P2 C = f.of(arc.centre), A{0.0, 0.0}, B{l, 0.0}, mid{0.5 * l, 0.0};
     // The shader's wedge must be the sector from a to b, swept less than half a turn, with the
     // centre well off the chord (a bulge of at most half the radius puts it at least r / 2 away).
     if (!(double(arc.turn) * cross2(A - C, B - C) > 0.0)) return whole;
     if (!(std::fabs(C.y) >= 0.25 * l)) return whole;
-    const double rA = len2(A - C), rB = len2(B - C);
+    const End ea = endOf(A, C, mid), eb = endOf(B, C, mid);
+    const double rA = ea.r, rB = eb.r;
+    if (!(rA > 0.0) || !(rB > 0.0)) return whole;
     double corner2 = 0.0;
     for (double x : {double(q.x0), double(q.x1)})
         for (double y : {double(q.y0), double(q.y1)}) corner2 = std::max(corner2, dot2(P2{x, y} - C, P2{x, y} - C));
     const double dmax = std::sqrt(corner2) + std::max({r, rA, rB});
     if (!std::isfinite(dmax)) return whole;
     const double lead2 = std::max(kLeastLead2, dmax * dmax * kLeadFraction);
-    const double mPrev = neighbourMargin(f, prev, true, C, A, mid, dmax, lead2);
-    const double mNext = neighbourMargin(f, next, false, C, B, mid, dmax, lead2);
-    if (!(mPrev >= 0.0) || !(mNext >= 0.0)) return whole;
-    // The lines from C through a and b, with their unit normals pointing away from the wedge: a
-    // point p lies dot(n, p - C) beyond a line.
-    const auto outward = [&](P2 S) {
-        const double rs = len2(S - C);
-        P2 n{-(S.y - C.y) / rs, (S.x - C.x) / rs};
-        if (dot2(n, mid - C) > 0.0) n = {-n.x, -n.y};
-        return n;
-    };
-    const P2 na = outward(A), nb = outward(B);
+    const double rootLead2 = std::sqrt(lead2);
+    const double mPrev = neighbourMargin(f, prev, true, C, ea, dmax, lead2, rootLead2);
+    if (!(mPrev >= 0.0)) return whole;
+    const double mNext = neighbourMargin(f, next, false, C, eb, dmax, lead2, rootLead2);
+    if (!(mNext >= 0.0)) return whole;
+    const P2 na = ea.n, nb = eb.n;
     // A point lies at least as far beyond the line through its nearer end as beyond the other one
     // when C lies on the chord's perpendicular bisector x = l / 2 (the two lines are then mirror
     // images). Otherwise the difference dot(na - nb, p - C), which changes sign on a line through C,
@@ -202,8 +220,9 @@ ArcTrim trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const
     // x = l / 2 up to the skew above, far below kEndRounding, so its extent along the chord over the
     // box's height is that at the box's two heights, the corner where the lines meet lying between.
     double lo = HUGE_VAL, hi = -HUGE_VAL;
-    widenBy(na, nb, C, m, q.y0, lo, hi);
-    widenBy(na, nb, C, m, q.y1, lo, hi);
+    const double invA = 1.0 / na.x, invB = 1.0 / nb.x;
+    widenBy(na, nb, invA, invB, C, m, q.y0, lo, hi);
+    widenBy(na, nb, invA, invB, C, m, q.y1, lo, hi);
     if (!(lo <= hi)) return whole;
     ArcTrim out{q, 0};
     out.q.x0 = std::max(q.x0, float(lo - kEndRounding));
@@ -212,7 +231,8 @@ ArcTrim trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const
     // The cut lines in the shader's form, x >= m0 y - M and x <= l - m1 y + M: a line moved out by m
     // square to itself moves by m sqrt(1 + slope²) along the chord. The shader works the slopes out
     // in float; kEndRounding is far above what that moves the lines within the box.
-    const double slope = std::max(std::fabs(C.x / C.y), std::fabs((l - C.x) / C.y));
+    const double invCy = 1.0 / C.y;
+    const double slope = std::max(std::fabs(C.x * invCy), std::fabs((l - C.x) * invCy));
     out.cuts = wedgeCutFlags(m * std::sqrt(1.0 + slope * slope) + kEndRounding);
     if (out.cuts == 0) return whole;
     // Past the corner where the two cut lines meet (beyond the centre) the shape is empty, and the
@@ -225,7 +245,7 @@ ArcTrim trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const
     if (std::isfinite(meet) && meet > 0.0) out.q.y1 = std::min(out.q.y1, float(meet + kEndRounding));
     if (std::isfinite(meet) && meet < 0.0) out.q.y0 = std::max(out.q.y0, float(meet - kEndRounding));
     if (!(out.q.y1 > out.q.y0)) return whole;
-    out.cuts = wedgeCutIfItPays(arc, out.q, out.cuts);
+    if (!cutPays(out.q, m0, m1, lf, bandCutMargin(out.cuts))) out.cuts = 0;
     return out;
 }
 
@@ -234,10 +254,7 @@ int32_t wedgeCutIfItPays(const EdgePrim& arc, const QuadBox& q, int32_t cuts) {
     float m0 = 0.0f, m1 = 0.0f;
     bandCutSlopes(arc, cuts, m0, m1);
     const double l = std::max(length(arc.b - arc.a), float(kMinChord));
-    const double height = double(q.y1) - q.y0;
-    const double boxArea = (double(q.x1) - q.x0) * height;
-    const double removed = boxArea - keptArea(q, m0, m1, l, double(bandCutMargin(cuts)));
-    return (removed >= kMinCutShare * boxArea && removed >= kMinCutWidth * height) ? cuts : 0;
+    return cutPays(q, m0, m1, l, bandCutMargin(cuts)) ? cuts : 0;
 }
 
 }  // namespace fx

@@ -70,6 +70,8 @@ private:
     std::vector<int32_t> bandCuts_;        // kBandCut* per primitive
 
     std::array<float, kMaxGridUnits * kUnitGridFloats> gridRecords_{};  // UnitGrid per unit index
+    // Units whose record above is not all zero: the next layout clears just those, not the 128 KB.
+    std::vector<int32_t> gridRecordUnits_;
     std::vector<float> cellTable_;  // first entry, entry count; per cell of all grids
     std::vector<float> listTable_;  // primitive index; per list entry
     int32_t gridUnits_ = 0;         // units that got a grid in the last layout

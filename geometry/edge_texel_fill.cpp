@@ -17,7 +17,13 @@ int32_t EdgeTexelFill::fill(const GeomRequest& request, const GeomBuild& build, 
     const std::vector<int32_t>& neighbours = layout.neighbours();
     const std::vector<int32_t>& neighbourCount = layout.neighbourCount();
     const int32_t n = std::min<int32_t>(int32_t(primitives.size()), kMaxPrimitives);
-    texels.assign(edgeFloatsFor(n), 0.0f);
+    // The buffer is the whole texture as made (2 MB), but only the rows that hold primitives go up
+    // and are read: those are written in full below (records, their unused texels, the rest of the
+    // last row), and the rest keeps what it held instead of being cleared on every fill.
+    const int32_t rows = edgeRowsFor(n);
+    texels.resize(edgeFloatsFor(n), 0.0f);
+    std::fill(texels.begin() + std::ptrdiff_t(size_t(n) * kEdgeFloatsPerPrim),
+              texels.begin() + std::ptrdiff_t(size_t(rows) * kEdgeTexWidth * 4), 0.0f);
 
     std::vector<float>& len = len_;
     std::vector<int32_t>& side = side_;
@@ -56,11 +62,12 @@ int32_t EdgeTexelFill::fill(const GeomRequest& request, const GeomBuild& build, 
             {p.mitreStart, p.mitreEnd, 0.0f, 0.0f},
         };
         std::memcpy(t, head, sizeof head);
+        std::fill(t + sizeof head / sizeof(float), t + kEdgeNeighbourTexel * 4, 0.0f);
         float* list = t + kEdgeNeighbourTexel * 4;
         for (int32_t m = 0; m < kMaxNeighbours; ++m)
             list[m] = m < count ? float(neighbours[size_t(k) * kMaxNeighbours + size_t(m)]) : -1.0f;
     }
-    return edgeRowsFor(n);
+    return rows;
 }
 
 }  // namespace fx

@@ -229,8 +229,17 @@ void BandLayout::layout(const GeomBuild& build, float ri, float ro) {
     const std::vector<EdgePrim>& primitives = build.primitives();
     const std::vector<UnitInfo>& units = build.units();
     const int32_t n = int32_t(primitives.size());
-    neighbours_.assign(size_t(n) * kMaxNeighbours, -1);
-    neighbourCount_.assign(size_t(n), 0);
+    // Entries beyond a list's count are -1: where the lists are those of the last layout of as many
+    // primitives, only the entries it listed need clearing, not all 32 of each.
+    if (neighbourCount_.size() == size_t(n) && neighbours_.size() == size_t(n) * kMaxNeighbours) {
+        for (int32_t i = 0; i < n; ++i) {
+            std::fill_n(&neighbours_[size_t(i) * kMaxNeighbours], neighbourCount_[size_t(i)], -1);
+            neighbourCount_[size_t(i)] = 0;
+        }
+    } else {
+        neighbours_.assign(size_t(n) * kMaxNeighbours, -1);
+        neighbourCount_.assign(size_t(n), 0);
+    }
 
     std::vector<BandReach> reach(static_cast<size_t>(n));
     quadBoxes_.resize(size_t(n));
@@ -243,7 +252,8 @@ void BandLayout::layout(const GeomBuild& build, float ri, float ro) {
 
     gridUnits_ = 0;
     gridCells_ = 0;
-    gridRecords_.fill(0.0f);
+    for (int32_t u : gridRecordUnits_) std::fill_n(&gridRecords_[size_t(u) * kUnitGridFloats], kUnitGridFloats, 0.0f);
+    gridRecordUnits_.clear();
     cellTable_.clear();
     listTable_.clear();
 

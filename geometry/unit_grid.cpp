@@ -44,6 +44,7 @@ bool BandLayout::gridUnit(const GeomBuild& build, int32_t first, int32_t last, s
                           float(grid.shape.columns), float(grid.shape.rows), float(grid.firstCell),
                           0.0f, 0.0f};
     std::memcpy(&gridRecords_[size_t(u) * kUnitGridFloats], &record, sizeof record);
+    gridRecordUnits_.push_back(u);
     return true;
 }
 
