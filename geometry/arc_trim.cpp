@@ -43,7 +43,7 @@ P2 operator-(P2 a, P2 b) { return {a.x - b.x, a.y - b.y}; }
 double dot2(P2 a, P2 b) { return a.x * b.x + a.y * b.y; }
 double cross2(P2 a, P2 b) { return a.x * b.y - a.y * b.x; }
 // Lengths here are of px-sized vectors, far from overflow: the plain square root, not std::hypot,
-// which costs several times as much and runs a few dozen times per arc on every layout.
+// which costs several times as much and runs a few dozen times per arc of every build.
 double len2(P2 a) { return std::sqrt(a.x * a.x + a.y * a.y); }
 
 // The arc's chord frame: origin at its start, x along its chord, y along the chord's left normal.
@@ -70,43 +70,53 @@ End endOf(P2 S, P2 C, P2 mid) {
     return e;
 }
 
-// How far beyond the line through C and the shared end S (on the neighbour's side) a point must lie
-// for the neighbour X to be nearer than S by at least lead2 in squared distance, everywhere within
-// dmax of C; negative when the neighbour is not one the argument covers. xEndsAtS: the neighbour
-// ends at S (it comes before the arc), else it starts there. rootLead2: the square root of lead2.
-double neighbourMargin(const Frame& f, const EdgePrim& x, bool xEndsAtS, P2 C, const End& e, double dmax, double lead2,
-                       double rootLead2) {
+// What the margin next to one end of the arc takes from the neighbour X that shares that end S:
+// for a segment 1 / |XS|, how square it leaves the line CS, and its tilt; for the other half arc of
+// the corner, how far its ends lie off its circle, 1 / its least radius, 4 sin²(φ/2) of its sweep
+// φ, and how far its centre lies from C. Not `ok` when the argument does not cover X. xEndsAtS: X
+// ends at S (it comes before the arc), else it starts there.
+ArcNeighbour neighbourOf(const Frame& f, const EdgePrim& x, bool xEndsAtS, P2 C, const End& e) {
+    ArcNeighbour out{};
     const P2 F = f.of(xEndsAtS ? x.a : x.b);  // the neighbour's far end
     const P2 S = e.S, n = e.n;
     const double lx = len2(F - S);
-    if (!(lx > kMinChord)) return -1.0;
+    if (!(lx > kMinChord)) return out;
     if (!x.isArc) {
         const double inv = 1.0 / lx;
         const P2 u{(F.x - S.x) * inv, (F.y - S.y) * inv};
         const double square = dot2(u, n);
-        if (!(square >= kSquareCos)) return -1.0;
-        // x_f, how far a point lies beyond the segment's end normal at S, is at least
-        // square * s - tilt * dmax for a point s beyond the line CS.
-        const double tilt = std::fabs(dot2(u, e.w));
-        const double need = std::max(rootLead2, lead2 * inv);
-        return (need + tilt * dmax) / square;
+        if (!(square >= kSquareCos)) return out;
+        return {true, false, inv, square, std::fabs(dot2(u, e.w)), 0.0};
     }
-    // The other half arc of the corner: the same circle, its wedge on the far side of CS.
     const P2 cx = f.of(x.centre);
     const double centreOff = len2(cx - C);
     const double rx = x.radius;
-    if (!(centreOff <= kSameCircle) || !(rx > 0.0) || !(double(x.bulge) <= kMaxBulgeOverRadius * rx)) return -1.0;
-    if (!(double(x.turn) * cross2(f.of(x.a) - cx, f.of(x.b) - cx) > 0.0)) return -1.0;
-    if (!(dot2(F - S, n) > 0.0)) return -1.0;
+    if (!(centreOff <= kSameCircle) || !(rx > 0.0) || !(double(x.bulge) <= kMaxBulgeOverRadius * rx)) return out;
+    if (!(double(x.turn) * cross2(f.of(x.a) - cx, f.of(x.b) - cx) > 0.0)) return out;
+    if (!(dot2(F - S, n) > 0.0)) return out;
     const double rS = len2(S - cx), rF = len2(F - cx);
     const double rMin = std::min({rx, rS, rF}), rMax = std::max({rx, rS, rF});
     const double sinHalf = std::max(0.0, lx - std::fabs(rF - rS)) / (2.0 * rMax);
-    if (!(rMin > 0.0) || !(sinHalf > 0.0)) return -1.0;
-    // Points off the circle by up to `off` shift the squared distances by up to 2 dmax off.
+    if (!(rMin > 0.0) || !(sinHalf > 0.0)) return out;
     const double off = std::fabs(rx - rS) + std::fabs(rx - rF) + std::fabs(rS - rF);
+    return {true, true, off, 1.0 / rMin, 4.0 * sinHalf * sinHalf, centreOff};
+}
+
+// How far beyond the line CS (on the neighbour's side) a point must lie for the neighbour to be
+// nearer than S by at least lead2 in squared distance, everywhere within dmax of C. rootLead2: the
+// square root of lead2.
+double marginOf(const ArcNeighbour& x, double dmax, double lead2, double rootLead2) {
+    if (!x.arc) {
+        // x_f, how far a point lies beyond the segment's end normal at S, is at least
+        // square * s - tilt * dmax for a point s beyond the line CS.
+        const double invLx = x.k0, square = x.k1, tilt = x.k2;
+        const double need = std::max(rootLead2, lead2 * invLx);
+        return (need + tilt * dmax) / square;
+    }
+    const double off = x.k0, invRMin = x.k1, fourSin2 = x.k2, centreOff = x.k3;
+    // Points off the circle by up to `off` shift the squared distances by up to 2 dmax off.
     const double lead = lead2 + 4.0 * dmax * off;
-    const double invRMin = 1.0 / rMin;
-    const double need = std::max(std::sqrt(lead * dmax * invRMin), lead * invRMin / (4.0 * sinHalf * sinHalf));
+    const double need = std::max(std::sqrt(lead * dmax * invRMin), lead * invRMin / fourSin2);
     // Distances from the line through X's own centre and S differ by at most this.
     return need + dmax * centreOff * invRMin;
 }
@@ -166,87 +176,135 @@ bool cutPays(const QuadBox& q, double m0, double m1, double l, double M) {
 
 }  // namespace
 
-ArcTrim trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const QuadBox& q, bool prevCompared,
-                       bool nextCompared) {
-    const ArcTrim whole{q, 0};
-    if (i < 0 || size_t(i) >= primitives.size() || isEmpty(q) || !prevCompared || !nextCompared) return whole;
+ArcWedge arcWedgeOf(const std::vector<EdgePrim>& primitives, int32_t i) {
+    ArcWedge w{};
+    if (i < 0 || size_t(i) >= primitives.size()) return w;
     const EdgePrim& arc = primitives[size_t(i)];
-    if (!arc.isArc) return whole;
+    if (!arc.isArc) return w;
     const int32_t pi = arc.prev, ni = arc.next;
     if (pi == i || ni == i || pi < 0 || ni < 0 || size_t(pi) >= primitives.size() || size_t(ni) >= primitives.size())
-        return whole;
+        return w;
     const EdgePrim& prev = primitives[size_t(pi)];
     const EdgePrim& next = primitives[size_t(ni)];
-    if (prev.unit != arc.unit || next.unit != arc.unit || !(prev.b == arc.a) || !(next.a == arc.b)) return whole;
+    if (prev.unit != arc.unit || next.unit != arc.unit || !(prev.b == arc.a) || !(next.a == arc.b)) return w;
     const double r = arc.radius;
-    if (!(r > 0.0) || !(double(arc.bulge) <= kMaxBulgeOverRadius * r)) return whole;
+    if (!(r > 0.0) || !(double(arc.bulge) <= kMaxBulgeOverRadius * r)) return w;
 
     const double ex = double(arc.b.x) - double(arc.a.x), ey = double(arc.b.y) - double(arc.a.y);
     const double l = std::sqrt(ex * ex + ey * ey);
-    if (!(l > kMinChord)) return whole;
+    if (!(l > kMinChord)) return w;
     const double invL = 1.0 / l;
     const Frame f{arc.a.x, arc.a.y, ex * invL, ey * invL};
     const P2 C = f.of(arc.centre), A{0.0, 0.0}, B{l, 0.0}, mid{0.5 * l, 0.0};
     // The shader's wedge must be the sector from a to b, swept less than half a turn, with the
     // centre well off the chord (a bulge of at most half the radius puts it at least r / 2 away).
-    if (!(double(arc.turn) * cross2(A - C, B - C) > 0.0)) return whole;
-    if (!(std::fabs(C.y) >= 0.25 * l)) return whole;
+    if (!(double(arc.turn) * cross2(A - C, B - C) > 0.0)) return w;
+    if (!(std::fabs(C.y) >= 0.25 * l)) return w;
     const End ea = endOf(A, C, mid), eb = endOf(B, C, mid);
-    const double rA = ea.r, rB = eb.r;
-    if (!(rA > 0.0) || !(rB > 0.0)) return whole;
-    double corner2 = 0.0;
-    for (double x : {double(q.x0), double(q.x1)})
-        for (double y : {double(q.y0), double(q.y1)}) corner2 = std::max(corner2, dot2(P2{x, y} - C, P2{x, y} - C));
-    const double dmax = std::sqrt(corner2) + std::max({r, rA, rB});
-    if (!std::isfinite(dmax)) return whole;
-    const double lead2 = std::max(kLeastLead2, dmax * dmax * kLeadFraction);
-    const double rootLead2 = std::sqrt(lead2);
-    const double mPrev = neighbourMargin(f, prev, true, C, ea, dmax, lead2, rootLead2);
-    if (!(mPrev >= 0.0)) return whole;
-    const double mNext = neighbourMargin(f, next, false, C, eb, dmax, lead2, rootLead2);
-    if (!(mNext >= 0.0)) return whole;
-    const P2 na = ea.n, nb = eb.n;
+    if (!(ea.r > 0.0) || !(eb.r > 0.0)) return w;
+    w.prev = neighbourOf(f, prev, true, C, ea);
+    w.next = neighbourOf(f, next, false, C, eb);
+    if (!w.prev.ok || !w.next.ok) return w;
+
+    w.cx = C.x;
+    w.cy = C.y;
+    w.l = l;
+    w.rMax = std::max({r, ea.r, eb.r});
+    // The lines from C through a and b, with their unit normals pointing away from the wedge.
+    w.nax = ea.n.x;
+    w.nay = ea.n.y;
+    w.nbx = eb.n.x;
+    w.nby = eb.n.y;
+    w.invNax = 1.0 / ea.n.x;
+    w.invNbx = 1.0 / eb.n.x;
     // A point lies at least as far beyond the line through its nearer end as beyond the other one
     // when C lies on the chord's perpendicular bisector x = l / 2 (the two lines are then mirror
     // images). Otherwise the difference dot(na - nb, p - C), which changes sign on a line through C,
     // can go the wrong way between that line and x = l / 2, by at most its size on x = l / 2 within
-    // the box.
-    const P2 dn = na - nb;
-    const double skew = std::fabs(dn.x) * std::fabs(0.5 * l - C.x) + std::fabs(dn.y) * dmax;
+    // the box: skewX + skewY dmax.
+    const P2 dn = ea.n - eb.n;
+    w.skewX = std::fabs(dn.x) * std::fabs(0.5 * l - C.x);
+    w.skewY = std::fabs(dn.y);
+    // A line moved out by m square to itself moves by m sqrt(1 + slope²) along the chord.
+    const double invCy = 1.0 / C.y;
+    const double slope = std::max(std::fabs(C.x * invCy), std::fabs((l - C.x) * invCy));
+    w.slopeRoot = std::sqrt(1.0 + slope * slope);
+    // The cut lines as the shader has them, in float (the margin bits do not change the slopes).
+    bandCutSlopes(arc, kBandCutWedge, w.m0, w.m1);
+    w.lf = std::max(length(arc.b - arc.a), float(kMinChord));
+    w.ok = true;
+    return w;
+}
+
+ArcTrim trimArcWith(const ArcWedge& w, const QuadBox& q) {
+    const ArcTrim whole{q, 0};
+    if (!w.ok || isEmpty(q)) return whole;
+    const P2 C{w.cx, w.cy};
+    double corner2 = 0.0;
+    for (double x : {double(q.x0), double(q.x1)})
+        for (double y : {double(q.y0), double(q.y1)}) corner2 = std::max(corner2, dot2(P2{x, y} - C, P2{x, y} - C));
+    const double dmax = std::sqrt(corner2) + w.rMax;
+    if (!std::isfinite(dmax)) return whole;
+    const double lead2 = std::max(kLeastLead2, dmax * dmax * kLeadFraction);
+    const double rootLead2 = std::sqrt(lead2);
+    const double mPrev = marginOf(w.prev, dmax, lead2, rootLead2);
+    if (!(mPrev >= 0.0)) return whole;
+    const double mNext = marginOf(w.next, dmax, lead2, rootLead2);
+    if (!(mNext >= 0.0)) return whole;
+    const double skew = w.skewX + w.skewY * dmax;
     const double m = std::max(mPrev, mNext) + skew + kEndRounding;
     if (!std::isfinite(m)) return whole;
 
     // The widened wedge: within m of the wedge's side of both lines. It is symmetric about
     // x = l / 2 up to the skew above, far below kEndRounding, so its extent along the chord over the
     // box's height is that at the box's two heights, the corner where the lines meet lying between.
+    const P2 na{w.nax, w.nay}, nb{w.nbx, w.nby};
     double lo = HUGE_VAL, hi = -HUGE_VAL;
-    const double invA = 1.0 / na.x, invB = 1.0 / nb.x;
-    widenBy(na, nb, invA, invB, C, m, q.y0, lo, hi);
-    widenBy(na, nb, invA, invB, C, m, q.y1, lo, hi);
+    widenBy(na, nb, w.invNax, w.invNbx, C, m, q.y0, lo, hi);
+    widenBy(na, nb, w.invNax, w.invNbx, C, m, q.y1, lo, hi);
     if (!(lo <= hi)) return whole;
     ArcTrim out{q, 0};
     out.q.x0 = std::max(q.x0, float(lo - kEndRounding));
     out.q.x1 = std::min(q.x1, float(hi + kEndRounding));
     if (!(out.q.x1 > out.q.x0)) return whole;
-    // The cut lines in the shader's form, x >= m0 y - M and x <= l - m1 y + M: a line moved out by m
-    // square to itself moves by m sqrt(1 + slope²) along the chord. The shader works the slopes out
-    // in float; kEndRounding is far above what that moves the lines within the box.
-    const double invCy = 1.0 / C.y;
-    const double slope = std::max(std::fabs(C.x * invCy), std::fabs((l - C.x) * invCy));
-    out.cuts = wedgeCutFlags(m * std::sqrt(1.0 + slope * slope) + kEndRounding);
+    // The cut lines in the shader's form, x >= m0 y - M and x <= l - m1 y + M. The shader works the
+    // slopes out in float; kEndRounding is far above what that moves the lines within the box.
+    out.cuts = wedgeCutFlags(m * w.slopeRoot + kEndRounding);
     if (out.cuts == 0) return whole;
     // Past the corner where the two cut lines meet (beyond the centre) the shape is empty, and the
     // shader's strip, whose levels are the box's edges and where the lines leave its sides, would
     // run on to the box's far edge: the box ends there instead, with the lines as the shader has them.
-    float m0 = 0.0f, m1 = 0.0f;
-    bandCutSlopes(arc, out.cuts, m0, m1);
-    const float lf = std::max(length(arc.b - arc.a), float(kMinChord));
-    const double meet = (double(lf) + 2.0 * double(bandCutMargin(out.cuts))) / (double(m0) + double(m1));
+    const double meet = (double(w.lf) + 2.0 * double(bandCutMargin(out.cuts))) / (double(w.m0) + double(w.m1));
     if (std::isfinite(meet) && meet > 0.0) out.q.y1 = std::min(out.q.y1, float(meet + kEndRounding));
     if (std::isfinite(meet) && meet < 0.0) out.q.y0 = std::max(out.q.y0, float(meet - kEndRounding));
     if (!(out.q.y1 > out.q.y0)) return whole;
-    if (!cutPays(out.q, m0, m1, lf, bandCutMargin(out.cuts))) out.cuts = 0;
+    if (!cutPays(out.q, w.m0, w.m1, w.lf, bandCutMargin(out.cuts))) out.cuts = 0;
     return out;
+}
+
+ArcTrim trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const QuadBox& q, bool prevCompared,
+                       bool nextCompared) {
+    if (!prevCompared || !nextCompared) return {q, 0};
+    return trimArcWith(arcWedgeOf(primitives, i), q);
+}
+
+void ArcWedges::sync(const std::vector<EdgePrim>& primitives, uint64_t serial) {
+    if (serial == serial_ && slot_.size() == primitives.size()) return;
+    serial_ = serial;
+    slot_.assign(primitives.size(), -1);
+    wedges_.clear();
+    for (size_t i = 0; i < primitives.size(); ++i) {
+        if (!primitives[i].isArc) continue;
+        const ArcWedge w = arcWedgeOf(primitives, int32_t(i));
+        if (!w.ok) continue;
+        slot_[i] = int32_t(wedges_.size());
+        wedges_.push_back(w);
+    }
+}
+
+ArcTrim ArcWedges::trim(int32_t i, const QuadBox& q, bool prevCompared, bool nextCompared) const {
+    if (i < 0 || size_t(i) >= slot_.size() || slot_[size_t(i)] < 0 || !prevCompared || !nextCompared) return {q, 0};
+    return trimArcWith(wedges_[size_t(slot_[size_t(i)])], q);
 }
 
 int32_t wedgeCutIfItPays(const EdgePrim& arc, const QuadBox& q, int32_t cuts) {

@@ -35,6 +35,47 @@ struct ArcTrim {
     int32_t cuts = 0;  // kBandCutWedge and its margin, or 0
 };
 
+// What the margin next to one end of an arc takes from the primitive that shares that end, in the
+// arc's chord frame (arc_trim.cpp says what each k is for a segment and for the corner's other half
+// arc). Not ok where the argument above does not cover that primitive.
+struct ArcNeighbour {
+    bool ok;
+    bool arc;
+    double k0, k1, k2, k3;
+};
+
+// Everything the trim of one corner arc takes from the primitives alone (the arc and its two
+// neighbours), in its chord frame: worked out once per build, so that a layout, which runs on every
+// frame while a reach moves, only applies it to the arc's box. Not ok where nothing is proven.
+struct ArcWedge {
+    bool ok;
+    double cx, cy;          // the centre
+    double l;               // chord length
+    double rMax;            // the largest of the radius and the ends' distances from the centre
+    double nax, nay, nbx, nby;  // unit normals of the lines from the centre through a and b, outwards
+    double invNax, invNbx;  // 1 / nax, 1 / nbx
+    double skewX, skewY;    // the skew term: skewX + skewY * dmax
+    double slopeRoot;       // sqrt(1 + slope²) of the steeper cut line
+    float m0, m1, lf;       // the cut lines' slopes and the chord length as the shader has them
+    ArcNeighbour prev, next;
+};
+ArcWedge arcWedgeOf(const std::vector<EdgePrim>& primitives, int32_t i);
+// The trim of box q of an arc whose wedge is w.
+ArcTrim trimArcWith(const ArcWedge& w, const QuadBox& q);
+
+// The wedges of a build's corner arcs, kept until the build changes (GeomBuild::serial).
+class ArcWedges {
+public:
+    void sync(const std::vector<EdgePrim>& primitives, uint64_t serial);
+    // trimArcToWedge of primitive i of the synced primitives.
+    ArcTrim trim(int32_t i, const QuadBox& q, bool prevCompared, bool nextCompared) const;
+
+private:
+    uint64_t serial_ = 0;
+    std::vector<int32_t> slot_;  // per primitive: its wedge in wedges_, -1 where none is proven
+    std::vector<ArcWedge> wedges_;
+};
+
 // The quad of corner arc i with box q: the box's chord-wise extent cut to the arc's widened wedge,
 // and the wedge cut itself; q without cuts when i is not an arc or nothing is proven.
 // prevCompared and nextCompared: whether the ownership test of i compares the primitive before

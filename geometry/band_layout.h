@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/arc_trim.h"
 #include "geometry/band_instance.h"
 #include "geometry/cell_grid.h"
 #include "geometry/geom_build.h"
@@ -68,6 +69,7 @@ private:
     std::vector<QuadBox> quadBoxes_;       // per primitive, after the last layout (shrunk by grids)
     std::vector<float> bandInstances_;     // kBandInstanceFloats per primitive, as uploaded
     std::vector<int32_t> bandCuts_;        // kBandCut* per primitive
+    ArcWedges arcWedges_;                  // the corner arcs' wedges, kept while the build stands
 
     std::array<float, kMaxGridUnits * kUnitGridFloats> gridRecords_{};  // UnitGrid per unit index
     // Units whose record above is not all zero: the next layout clears just those, not the 128 KB.

@@ -3,6 +3,7 @@
 #include "geometry/geom_build.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -34,7 +35,13 @@ bool anyArc(const std::vector<EdgePrim>& primitives) {
 }
 }  // namespace
 
+uint64_t GeomBuild::nextSerial() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 void GeomBuild::run(const GeomRequest& request, const SliceSet* snapshot) {
+    serial_ = nextSerial();
     primitives_.clear();
     ringSideLengths_.clear();
     primitiveRing_.clear();
@@ -126,6 +133,7 @@ void GeomBuild::run(const GeomRequest& request, const SliceSet* snapshot) {
 }
 
 void GeomBuild::clear() {
+    serial_ = nextSerial();
     primitives_.clear();
     units_.clear();
     primitiveCount_ = 0;
@@ -135,6 +143,7 @@ void GeomBuild::clear() {
 void GeomBuild::assign(std::vector<EdgePrim> primitives, std::vector<std::vector<float>> ringSideLengths,
                        std::vector<int32_t> primitiveRing) {
     primitives_ = std::move(primitives);
+    serial_ = nextSerial();
     ringSideLengths_ = std::move(ringSideLengths);
     primitiveRing_ = std::move(primitiveRing);
     primitiveCount_ = int32_t(primitives_.size());

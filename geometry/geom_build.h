@@ -35,6 +35,10 @@ public:
     int32_t primitiveCount() const { return primitiveCount_; }
     // Some primitive is a corner arc (the band programs of geometry without any leave arcs out).
     bool hasArcs() const { return hasArcs_; }
+    // Changes whenever the primitives may have (run, assign, clear), and is never the same for two
+    // sets of primitives in the process: a layout keeps what it works out from the primitives alone
+    // (the corner arcs' wedges) until then. Never 0.
+    uint64_t serial() const { return serial_; }
 
 private:
     std::vector<EdgePrim> primitives_;
@@ -43,6 +47,9 @@ private:
     std::vector<UnitInfo> units_;                      // per unit, also units without a ring
     int32_t primitiveCount_ = 0;
     bool hasArcs_ = false;
+    uint64_t serial_ = nextSerial();
+
+    static uint64_t nextSerial();
 };
 
 }  // namespace fx

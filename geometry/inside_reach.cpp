@@ -30,14 +30,16 @@ struct Node {
     int32_t first, count; // range of the order list
 };
 
+// The start points themselves, reordered into the tree: a maximum over them needs no index, and
+// sorting and scanning them side by side is several times cheaper than through the primitives.
 struct PointTree {
     std::vector<Node> nodes;
-    std::vector<int32_t> order;
+    std::vector<Vec2> points;
 
-    int32_t build(const EdgePrim* prims, int32_t first, int32_t count) {
+    int32_t build(int32_t first, int32_t count) {
         Node node{1e30f, 1e30f, -1e30f, -1e30f, -1, -1, first, count};
         for (int32_t i = first; i < first + count; ++i) {
-            const Vec2 a = prims[order[size_t(i)]].a;
+            const Vec2 a = points[size_t(i)];
             node.minX = std::min(node.minX, a.x);
             node.minY = std::min(node.minY, a.y);
             node.maxX = std::max(node.maxX, a.x);
@@ -46,14 +48,14 @@ struct PointTree {
         const int32_t index = int32_t(nodes.size());
         nodes.push_back(node);
         if (count <= kLeafPoints) return index;
-        const bool alongX = (node.maxX - node.minX) >= (node.maxY - node.minY);
         const int32_t half = count / 2;
-        auto begin = order.begin() + first;
-        std::nth_element(begin, begin + half, begin + count, [&](int32_t l, int32_t r) {
-            return alongX ? prims[l].a.x < prims[r].a.x : prims[l].a.y < prims[r].a.y;
-        });
-        const int32_t left = build(prims, first, half);
-        const int32_t right = build(prims, first + half, count - half);
+        auto begin = points.begin() + first;
+        if ((node.maxX - node.minX) >= (node.maxY - node.minY))
+            std::nth_element(begin, begin + half, begin + count, [](Vec2 l, Vec2 r) { return l.x < r.x; });
+        else
+            std::nth_element(begin, begin + half, begin + count, [](Vec2 l, Vec2 r) { return l.y < r.y; });
+        const int32_t left = build(first, half);
+        const int32_t right = build(first + half, count - half);
         nodes[size_t(index)].left = left;
         nodes[size_t(index)].right = right;
         return index;
@@ -103,10 +105,10 @@ void computeInsideReach(EdgePrim* prims, size_t count) {
     }
     const float bulge = largestBulge(prims, count);
     PointTree tree;
-    tree.order.resize(count);
-    for (size_t i = 0; i < count; ++i) tree.order[i] = int32_t(i);
+    tree.points.resize(count);
+    for (size_t i = 0; i < count; ++i) tree.points[i] = prims[i].a;
     tree.nodes.reserve(count / (kLeafPoints / 2) + 1);
-    tree.build(prims, 0, int32_t(count));
+    tree.build(0, int32_t(count));
 
     std::vector<int32_t> stack;
     stack.reserve(64);
@@ -122,7 +124,7 @@ void computeInsideReach(EdgePrim* prims, size_t count) {
             if (upperBound(node, p.a, normal) < double(depth)) continue;
             if (node.left < 0) {
                 for (int32_t k = node.first; k < node.first + node.count; ++k) {
-                    depth = std::max(depth, dot(prims[tree.order[size_t(k)]].a - p.a, normal));
+                    depth = std::max(depth, dot(tree.points[size_t(k)] - p.a, normal));
                 }
                 continue;
             }

@@ -340,11 +340,11 @@ void BandLayout::layout(const GeomBuild& build, float ri, float ro) {
     // Mitre cuts from the quads as laid out, and corner arcs cut to their wedges: clipping only
     // shrinks a quad, which keeps its cuts sound.
     bandCuts_.assign(size_t(n), 0);
+    arcWedges_.sync(primitives, build.serial());
     for (int32_t i = 0; i < n; ++i) {
         const EdgePrim& p = primitives[size_t(i)];
         if (p.isArc) {
-            const ArcTrim t = trimArcToWedge(primitives, i, quadBoxes_[size_t(i)], compares(p, p.prev, i),
-                                             compares(p, p.next, i));
+            const ArcTrim t = arcWedges_.trim(i, quadBoxes_[size_t(i)], compares(p, p.prev, i), compares(p, p.next, i));
             quadBoxes_[size_t(i)] = t.q;
             bandCuts_[size_t(i)] = t.cuts;
         } else {

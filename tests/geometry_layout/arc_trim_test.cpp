@@ -249,5 +249,51 @@ TEST(ArcTrim, NeighboursWinOutsideTheTrimmedQuadByAWideLead) {
     }
 }
 
+// A layout keeps the arcs' wedges while its build stands and works them out again once the build
+// changes, also when the new build has as many primitives: rebuilt with a larger corner radius,
+// and with hand-made primitives assigned, the layout trims as a fresh one does.
+TEST(ArcTrim, ALayoutWorksTheWedgesOutAgainWhenItsBuildChanges) {
+    const auto rounded = [](float radius) {
+        GeomRequest r = test::requestFor(400, 300);
+        r.mode = kModeGrid;
+        r.gridCols = r.gridRows = 1;
+        r.gridGap = 40;
+        r.cornerRadius = radius;
+        return r;
+    };
+    const float ri = quantiseReach(46.0f), ro = quantiseReach(48.0f);
+    const auto expectLaidOutAsFresh = [&](const SliceGeom& reused, const SliceGeom& fresh) {
+        ASSERT_EQ(reused.layout().quadBoxes().size(), fresh.layout().quadBoxes().size());
+        for (size_t i = 0; i < fresh.layout().quadBoxes().size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_TRUE(same(reused.layout().quadBoxes()[i], fresh.layout().quadBoxes()[i]));
+            EXPECT_EQ(reused.layout().bandCuts()[i], fresh.layout().bandCuts()[i]);
+        }
+    };
+
+    SliceGeom reused = test::built(rounded(10.0f), nullptr);
+    reused.layoutBands(ri, ro);
+    const std::vector<QuadBox> small = reused.layout().quadBoxes();
+    reused.build(rounded(60.0f), nullptr);
+    reused.layoutBands(ri, ro);
+    SliceGeom fresh = test::built(rounded(60.0f), nullptr);
+    fresh.layoutBands(ri, ro);
+    ASSERT_EQ(small.size(), fresh.layout().quadBoxes().size()) << "both rectangles have 12 primitives";
+    size_t arcsMoved = 0;
+    for (size_t i = 0; i < small.size(); ++i)
+        if (fresh.built().primitives()[i].isArc && !same(small[i], fresh.layout().quadBoxes()[i])) ++arcsMoved;
+    EXPECT_EQ(arcsMoved, 8u) << "the larger corners' quads differ, so wedges kept from the first build would show";
+    expectLaidOutAsFresh(reused, fresh);
+
+    // Hand-made primitives: the radius 10 corners again, through assign.
+    const SliceGeom tens = test::built(rounded(10.0f), nullptr);
+    reused.built().assign(tens.built().primitives());
+    reused.layoutBands(ri, ro);
+    SliceGeom assigned;
+    assigned.built().assign(tens.built().primitives());
+    assigned.layoutBands(ri, ro);
+    expectLaidOutAsFresh(reused, assigned);
+}
+
 }  // namespace
 }  // namespace fx
