@@ -23,6 +23,9 @@ constexpr int32_t kLeafPoints = 8;
 constexpr double kRoundingBound = 1e-6;
 // Keeps the bound positive where every difference is 0.
 constexpr double kTinyBound = 1e-30;
+// Added to the depth beyond which a start point never gives the maximum, px: slack for the double
+// arithmetic of the hull's edge lines.
+constexpr double kTinyDepth = 1e-6;
 
 struct Node {
     float minX, minY, maxX, maxY;
@@ -61,6 +64,72 @@ struct PointTree {
         return index;
     }
 };
+
+// Hulls of more vertices than this are not used to thin the points out: each point is measured
+// against every hull edge, and a round unit of thousands of points would make that quadratic.
+constexpr size_t kMaxHullEdges = 64;
+
+// The start points that can give some primitive its inside reach, into `out`. A point deeper inside
+// the convex hull of all start points than kRoundingBound of the extent four times over never does:
+// in every direction a hull vertex (itself a start point) lies farther out by that depth, more
+// than the float error of both values together. A joined unit's windows lie deep inside its outer
+// outline, so of its thousands of points a few dozen are left. All points where the hull is
+// degenerate or has more than kMaxHullEdges edges.
+void hullCandidates(const EdgePrim* prims, size_t count, std::vector<Vec2>& out) {
+    out.resize(count);
+    for (size_t i = 0; i < count; ++i) out[i] = prims[i].a;
+    std::vector<Vec2> pts = out;
+    std::sort(pts.begin(), pts.end(), [](Vec2 l, Vec2 r) { return l.x < r.x || (l.x == r.x && l.y < r.y); });
+    // Andrew's monotone chain, counter-clockwise; turns within rounding of straight are dropped,
+    // which leaves hull vertices out (never adds one), so the hull only shrinks.
+    const auto turn = [](Vec2 o, Vec2 a, Vec2 b) {
+        return (double(a.x) - o.x) * (double(b.y) - o.y) - (double(a.y) - o.y) * (double(b.x) - o.x);
+    };
+    std::vector<Vec2> hull(2 * count);
+    size_t k = 0;
+    for (size_t i = 0; i < count; ++i) {
+        while (k >= 2 && turn(hull[k - 2], hull[k - 1], pts[i]) <= 0.0) --k;
+        hull[k++] = pts[i];
+    }
+    for (size_t i = count - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && turn(hull[k - 2], hull[k - 1], pts[i]) <= 0.0) --k;
+        hull[k++] = pts[i];
+    }
+    const size_t edges = k - 1;  // the last vertex is the first again
+    if (edges < 3 || edges > kMaxHullEdges) return;
+    double minY = pts.front().y, maxY = minY;
+    for (const Vec2 q : pts) {
+        minY = std::min(minY, double(q.y));
+        maxY = std::max(maxY, double(q.y));
+    }
+    const double depth = 4.0 * kRoundingBound * ((double(pts.back().x) - pts.front().x) + (maxY - minY)) + kTinyDepth;
+    // Inward unit normal and offset per edge: nx x + ny y + c is the distance inside the edge's line.
+    struct Edge {
+        double nx, ny, c;
+    };
+    std::vector<Edge> lines;
+    lines.reserve(edges);
+    for (size_t e = 0; e < edges; ++e) {
+        const double dx = double(hull[e + 1].x) - hull[e].x, dy = double(hull[e + 1].y) - hull[e].y;
+        const double len = std::sqrt(dx * dx + dy * dy);
+        if (!(len > 0.0)) continue;
+        const double nx = -dy / len, ny = dx / len;
+        lines.push_back({nx, ny, -(nx * hull[e].x + ny * hull[e].y)});
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const Vec2 q = out[i];
+        bool deep = true;
+        for (const Edge& l : lines) {
+            if (l.nx * q.x + l.ny * q.y + l.c <= depth) {
+                deep = false;
+                break;
+            }
+        }
+        if (!deep) out[kept++] = q;
+    }
+    out.resize(kept);
+}
 
 Vec2 leftNormal(const EdgePrim& p) {
     const Vec2 e = p.b - p.a;
@@ -105,10 +174,9 @@ void computeInsideReach(EdgePrim* prims, size_t count) {
     }
     const float bulge = largestBulge(prims, count);
     PointTree tree;
-    tree.points.resize(count);
-    for (size_t i = 0; i < count; ++i) tree.points[i] = prims[i].a;
-    tree.nodes.reserve(count / (kLeafPoints / 2) + 1);
-    tree.build(0, int32_t(count));
+    hullCandidates(prims, count, tree.points);
+    tree.nodes.reserve(tree.points.size() / (kLeafPoints / 2) + 1);
+    tree.build(0, int32_t(tree.points.size()));
 
     std::vector<int32_t> stack;
     stack.reserve(64);

@@ -1,7 +1,8 @@
 // Inside reach through the point tree against the plain all-pairs comparison: the two must agree
 // bit for bit on units whose start points tie along many lines (lattices of windows, rounded or
-// not), on a ragged ring of thousands of points, on a unit at the primitive limit and on the real
-// host files.
+// not), on ragged rings of thousands of points, on points within float error of their convex hull
+// (which thins out the points deep inside it), on a unit at the primitive limit and on the real host
+// files.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,8 +27,9 @@ SliceSet lattice(int cols, int rows, float pitch, float bar) {
     return test::latticeSlices(cols, rows, pitch, bar, 20, 20, 1920, 1080);
 }
 
-// One slice of n points on a circle whose radius wobbles: concave and convex joints everywhere.
-SliceSet raggedRing(int n) {
+// One slice of n points on a circle whose radius wobbles by `wobble` px: concave and convex joints
+// everywhere.
+SliceSet raggedRing(int n, double wobble = 1.0) {
     SliceSet set;
     set.compWidth = 1920;
     set.compHeight = 1080;
@@ -35,9 +37,32 @@ SliceSet raggedRing(int n) {
     Slice s{"ring", 1, true, {}};
     for (int i = 0; i < n; ++i) {
         const double t = 2.0 * 3.14159265358979 * i / n;
-        const double r = 400.0 + 37.0 * std::sin(17.0 * t) + 11.0 * std::cos(123.0 * t);
+        const double r = 400.0 + wobble * (37.0 * std::sin(17.0 * t) + 11.0 * std::cos(123.0 * t));
         s.points.push_back(float(960.0 + r * std::cos(t)));
         s.points.push_back(float(540.0 + r * std::sin(t)));
+    }
+    set.slices.push_back(std::move(s));
+    return set;
+}
+
+// A slice of 100 points per side of an 800 x 700 square, those between the corners moved inwards by
+// 1e-4 or 3e-4 px in turn (one or a few float steps at these coordinates).
+SliceSet nudgedSquare() {
+    SliceSet set;
+    set.compWidth = 1920;
+    set.compHeight = 1080;
+    set.screenCount = 1;
+    Slice s{"square", 1, true, {}};
+    const double corner[5][2] = {{500, 200}, {1300, 200}, {1300, 900}, {500, 900}, {500, 200}};
+    for (int side = 0; side < 4; ++side) {
+        const double dx = corner[side + 1][0] - corner[side][0], dy = corner[side + 1][1] - corner[side][1];
+        const double len = std::sqrt(dx * dx + dy * dy);
+        for (int i = 0; i < 100; ++i) {
+            const double t = i / 100.0, in = i == 0 ? 0.0 : (i % 2 ? 1e-4 : 3e-4);
+            // The square runs counter-clockwise: inwards is the left normal.
+            s.points.push_back(float(corner[side][0] + t * dx - in * dy / len));
+            s.points.push_back(float(corner[side][1] + t * dy + in * dx / len));
+        }
     }
     set.slices.push_back(std::move(s));
     return set;
@@ -91,6 +116,11 @@ TEST(InsideReach, TreeEqualsAllPairs) {
         // 26 x 26 windows of 12 primitives and the outer ring: 8124, next to the 8192 limit.
         {"lattice at the limit", lattice(26, 26, 36, 4), 6.0f, 8124},
         {"ragged ring", raggedRing(3000), 0.0f, 3000},
+        // Points a hair inside their convex hull, within the float error of the reach.
+        {"ring wobbling by thousandths of a pixel", raggedRing(3000, 1e-5), 0.0f, 3000},
+        // A square of 4 corners and 396 points along its sides, each a float step or two inside:
+        // a hull of 4 edges with hundreds of points within the float error of it.
+        {"square of points a hair inside its sides", nudgedSquare(), 0.0f, 400},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
