@@ -290,16 +290,19 @@ ArcTrim trimArcToWedge(const std::vector<EdgePrim>& primitives, int32_t i, const
 
 void ArcWedges::sync(const std::vector<EdgePrim>& primitives, uint64_t serial) {
     if (serial == serial_ && slot_.size() == primitives.size()) return;
-    serial_ = serial;
+    // Marked synced only at the end, and a slot is set only once its wedge is in: should an
+    // allocation fail half way, no slot names a missing wedge and the next layout starts again.
+    serial_ = 0;
     slot_.assign(primitives.size(), -1);
     wedges_.clear();
     for (size_t i = 0; i < primitives.size(); ++i) {
         if (!primitives[i].isArc) continue;
         const ArcWedge w = arcWedgeOf(primitives, int32_t(i));
         if (!w.ok) continue;
-        slot_[i] = int32_t(wedges_.size());
         wedges_.push_back(w);
+        slot_[i] = int32_t(wedges_.size() - 1);
     }
+    serial_ = serial;
 }
 
 ArcTrim ArcWedges::trim(int32_t i, const QuadBox& q, bool prevCompared, bool nextCompared) const {

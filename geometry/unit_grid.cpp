@@ -43,8 +43,10 @@ bool BandLayout::gridUnit(const GeomBuild& build, int32_t first, int32_t last, s
     const UnitGrid record{grid.shape.originX, grid.shape.originY, 1.0f / grid.shape.cellSize,
                           float(grid.shape.columns), float(grid.shape.rows), float(grid.firstCell),
                           0.0f, 0.0f};
-    std::memcpy(&gridRecords_[size_t(u) * kUnitGridFloats], &record, sizeof record);
+    // Listed first: should the list fail to grow, no record is left that the next layout would
+    // not clear.
     gridRecordUnits_.push_back(u);
+    std::memcpy(&gridRecords_[size_t(u) * kUnitGridFloats], &record, sizeof record);
     return true;
 }
 
