@@ -63,18 +63,19 @@ struct End {
 };
 End endOf(P2 S, P2 C, P2 mid) {
     End e{S, {}, {}, len2(S - C)};
-    const double inv = 1.0 / e.r;
-    e.w = {(S.x - C.x) * inv, (S.y - C.y) * inv};
+    e.w = {(S.x - C.x) / e.r, (S.y - C.y) / e.r};
     e.n = {-e.w.y, e.w.x};
     if (dot2(e.n, mid - C) > 0.0) e.n = {-e.n.x, -e.n.y};
     return e;
 }
 
 // What the margin next to one end of the arc takes from the neighbour X that shares that end S:
-// for a segment 1 / |XS|, how square it leaves the line CS, and its tilt; for the other half arc of
-// the corner, how far its ends lie off its circle, 1 / its least radius, 4 sin²(φ/2) of its sweep
-// φ, and how far its centre lies from C. Not `ok` when the argument does not cover X. xEndsAtS: X
-// ends at S (it comes before the arc), else it starts there.
+// for a segment |XS|, how square it leaves the line CS, and its tilt; for the other half arc of the
+// corner, how far its ends lie off its circle, its least radius, sin(φ/2) of its sweep φ, and how
+// far its centre lies from C. Not `ok` when the argument does not cover X. xEndsAtS: X ends at S
+// (it comes before the arc), else it starts there. The divisions here and in the margins stay
+// divisions (a product with a reciprocal rounds twice): what is cached per build leaves the boxes
+// and flags exactly as a trim worked out whole would have them.
 ArcNeighbour neighbourOf(const Frame& f, const EdgePrim& x, bool xEndsAtS, P2 C, const End& e) {
     ArcNeighbour out{};
     const P2 F = f.of(xEndsAtS ? x.a : x.b);  // the neighbour's far end
@@ -82,11 +83,10 @@ ArcNeighbour neighbourOf(const Frame& f, const EdgePrim& x, bool xEndsAtS, P2 C,
     const double lx = len2(F - S);
     if (!(lx > kMinChord)) return out;
     if (!x.isArc) {
-        const double inv = 1.0 / lx;
-        const P2 u{(F.x - S.x) * inv, (F.y - S.y) * inv};
+        const P2 u{(F.x - S.x) / lx, (F.y - S.y) / lx};
         const double square = dot2(u, n);
         if (!(square >= kSquareCos)) return out;
-        return {true, false, inv, square, std::fabs(dot2(u, e.w)), 0.0};
+        return {true, false, lx, square, std::fabs(dot2(u, e.w)), 0.0};
     }
     const P2 cx = f.of(x.centre);
     const double centreOff = len2(cx - C);
@@ -99,7 +99,7 @@ ArcNeighbour neighbourOf(const Frame& f, const EdgePrim& x, bool xEndsAtS, P2 C,
     const double sinHalf = std::max(0.0, lx - std::fabs(rF - rS)) / (2.0 * rMax);
     if (!(rMin > 0.0) || !(sinHalf > 0.0)) return out;
     const double off = std::fabs(rx - rS) + std::fabs(rx - rF) + std::fabs(rS - rF);
-    return {true, true, off, 1.0 / rMin, 4.0 * sinHalf * sinHalf, centreOff};
+    return {true, true, off, rMin, sinHalf, centreOff};
 }
 
 // How far beyond the line CS (on the neighbour's side) a point must lie for the neighbour to be
@@ -109,30 +109,29 @@ double marginOf(const ArcNeighbour& x, double dmax, double lead2, double rootLea
     if (!x.arc) {
         // x_f, how far a point lies beyond the segment's end normal at S, is at least
         // square * s - tilt * dmax for a point s beyond the line CS.
-        const double invLx = x.k0, square = x.k1, tilt = x.k2;
-        const double need = std::max(rootLead2, lead2 * invLx);
+        const double lx = x.k0, square = x.k1, tilt = x.k2;
+        const double need = std::max(rootLead2, lead2 / lx);
         return (need + tilt * dmax) / square;
     }
-    const double off = x.k0, invRMin = x.k1, fourSin2 = x.k2, centreOff = x.k3;
+    const double off = x.k0, rMin = x.k1, sinHalf = x.k2, centreOff = x.k3;
     // Points off the circle by up to `off` shift the squared distances by up to 2 dmax off.
     const double lead = lead2 + 4.0 * dmax * off;
-    const double need = std::max(std::sqrt(lead * dmax * invRMin), lead * invRMin / fourSin2);
+    const double need = std::max(std::sqrt(lead * dmax / rMin), lead / (4.0 * rMin * sinHalf * sinHalf));
     // Distances from the line through X's own centre and S differ by at most this.
-    return need + dmax * centreOff * invRMin;
+    return need + dmax * centreOff / rMin;
 }
 
 // The x-interval of {p : dot(n1, p - C) <= m and dot(n2, p - C) <= m} on the line at height y,
-// merged into [lo, hi]. inv1, inv2: 1 / n1.x and 1 / n2.x.
-void widenBy(P2 n1, P2 n2, double inv1, double inv2, P2 C, double m, double y, double& lo, double& hi) {
+// merged into [lo, hi].
+void widenBy(P2 n1, P2 n2, P2 C, double m, double y, double& lo, double& hi) {
     double from = -HUGE_VAL, to = HUGE_VAL;
-    for (int k = 0; k < 2; ++k) {
-        const P2 n = k == 0 ? n1 : n2;
+    for (P2 n : {n1, n2}) {
         const double rhs = m - n.y * (y - C.y);
         if (std::fabs(n.x) < 1e-12) {
             if (rhs < 0.0) return;  // the whole line lies outside
             continue;
         }
-        const double bound = C.x + rhs * (k == 0 ? inv1 : inv2);
+        const double bound = C.x + rhs / n.x;
         if (n.x > 0.0) to = std::min(to, bound);
         else from = std::max(from, bound);
     }
@@ -193,8 +192,7 @@ ArcWedge arcWedgeOf(const std::vector<EdgePrim>& primitives, int32_t i) {
     const double ex = double(arc.b.x) - double(arc.a.x), ey = double(arc.b.y) - double(arc.a.y);
     const double l = std::sqrt(ex * ex + ey * ey);
     if (!(l > kMinChord)) return w;
-    const double invL = 1.0 / l;
-    const Frame f{arc.a.x, arc.a.y, ex * invL, ey * invL};
+    const Frame f{arc.a.x, arc.a.y, ex / l, ey / l};
     const P2 C = f.of(arc.centre), A{0.0, 0.0}, B{l, 0.0}, mid{0.5 * l, 0.0};
     // The shader's wedge must be the sector from a to b, swept less than half a turn, with the
     // centre well off the chord (a bulge of at most half the radius puts it at least r / 2 away).
@@ -215,8 +213,6 @@ ArcWedge arcWedgeOf(const std::vector<EdgePrim>& primitives, int32_t i) {
     w.nay = ea.n.y;
     w.nbx = eb.n.x;
     w.nby = eb.n.y;
-    w.invNax = 1.0 / ea.n.x;
-    w.invNbx = 1.0 / eb.n.x;
     // A point lies at least as far beyond the line through its nearer end as beyond the other one
     // when C lies on the chord's perpendicular bisector x = l / 2 (the two lines are then mirror
     // images). Otherwise the difference dot(na - nb, p - C), which changes sign on a line through C,
@@ -226,8 +222,7 @@ ArcWedge arcWedgeOf(const std::vector<EdgePrim>& primitives, int32_t i) {
     w.skewX = std::fabs(dn.x) * std::fabs(0.5 * l - C.x);
     w.skewY = std::fabs(dn.y);
     // A line moved out by m square to itself moves by m sqrt(1 + slope²) along the chord.
-    const double invCy = 1.0 / C.y;
-    const double slope = std::max(std::fabs(C.x * invCy), std::fabs((l - C.x) * invCy));
+    const double slope = std::max(std::fabs(C.x / C.y), std::fabs((l - C.x) / C.y));
     w.slopeRoot = std::sqrt(1.0 + slope * slope);
     // The cut lines as the shader has them, in float (the margin bits do not change the slopes).
     bandCutSlopes(arc, kBandCutWedge, w.m0, w.m1);
@@ -260,8 +255,8 @@ ArcTrim trimArcWith(const ArcWedge& w, const QuadBox& q) {
     // box's height is that at the box's two heights, the corner where the lines meet lying between.
     const P2 na{w.nax, w.nay}, nb{w.nbx, w.nby};
     double lo = HUGE_VAL, hi = -HUGE_VAL;
-    widenBy(na, nb, w.invNax, w.invNbx, C, m, q.y0, lo, hi);
-    widenBy(na, nb, w.invNax, w.invNbx, C, m, q.y1, lo, hi);
+    widenBy(na, nb, C, m, q.y0, lo, hi);
+    widenBy(na, nb, C, m, q.y1, lo, hi);
     if (!(lo <= hi)) return whole;
     ArcTrim out{q, 0};
     out.q.x0 = std::max(q.x0, float(lo - kEndRounding));

@@ -53,7 +53,6 @@ struct ArcWedge {
     double l;               // chord length
     double rMax;            // the largest of the radius and the ends' distances from the centre
     double nax, nay, nbx, nby;  // unit normals of the lines from the centre through a and b, outwards
-    double invNax, invNbx;  // 1 / nax, 1 / nbx
     double skewX, skewY;    // the skew term: skewX + skewY * dmax
     double slopeRoot;       // sqrt(1 + slope²) of the steeper cut line
     float m0, m1, lf;       // the cut lines' slopes and the chord length as the shader has them

@@ -73,11 +73,23 @@ constexpr size_t kMaxHullEdges = 64;
 // the convex hull of all start points than kRoundingBound of the extent four times over never does:
 // in every direction a hull vertex (itself a start point) lies farther out by that depth, more
 // than the float error of both values together. A joined unit's windows lie deep inside its outer
-// outline, so of its thousands of points a few dozen are left. All points where the hull is
-// degenerate or has more than kMaxHullEdges edges.
+// outline, so of its thousands of points a few dozen are left. All points where one is not finite
+// (no order to sort them by, no extent to bound the error with), where the hull is degenerate or
+// where it has more than kMaxHullEdges edges.
 void hullCandidates(const EdgePrim* prims, size_t count, std::vector<Vec2>& out) {
     out.resize(count);
-    for (size_t i = 0; i < count; ++i) out[i] = prims[i].a;
+    if (count == 0) return;
+    double minX = prims[0].a.x, maxX = minX, minY = prims[0].a.y, maxY = minY;
+    for (size_t i = 0; i < count; ++i) {
+        const Vec2 q = prims[i].a;
+        if (!std::isfinite(q.x) || !std::isfinite(q.y)) {
+            for (size_t k = 0; k < count; ++k) out[k] = prims[k].a;
+            return;
+        }
+        out[i] = q;
+        minX = std::min(minX, double(q.x)), maxX = std::max(maxX, double(q.x));
+        minY = std::min(minY, double(q.y)), maxY = std::max(maxY, double(q.y));
+    }
     std::vector<Vec2> pts = out;
     std::sort(pts.begin(), pts.end(), [](Vec2 l, Vec2 r) { return l.x < r.x || (l.x == r.x && l.y < r.y); });
     // Andrew's monotone chain, counter-clockwise; turns within rounding of straight are dropped,
@@ -97,12 +109,7 @@ void hullCandidates(const EdgePrim* prims, size_t count, std::vector<Vec2>& out)
     }
     const size_t edges = k - 1;  // the last vertex is the first again
     if (edges < 3 || edges > kMaxHullEdges) return;
-    double minY = pts.front().y, maxY = minY;
-    for (const Vec2 q : pts) {
-        minY = std::min(minY, double(q.y));
-        maxY = std::max(maxY, double(q.y));
-    }
-    const double depth = 4.0 * kRoundingBound * ((double(pts.back().x) - pts.front().x) + (maxY - minY)) + kTinyDepth;
+    const double depth = 4.0 * kRoundingBound * ((maxX - minX) + (maxY - minY)) + kTinyDepth;
     // Inward unit normal and offset per edge: nx x + ny y + c is the distance inside the edge's line.
     struct Edge {
         double nx, ny, c;

@@ -41,16 +41,23 @@ float pointToChord2(Vec2 p, Vec2 a, Vec2 b) {
     return v.x * v.x + v.y * v.y;
 }
 
-// The distance between two chords, 0 where they cross. The same either way round (bit for bit,
-// unless a coordinate is NaN), which lets a small run work each pair out once.
-float chordDistance(const EdgePrim& s, const EdgePrim& w) {
+// The two halves of the squared distance between chords s and w: from w's ends to s, and from s's
+// ends to w; both 0 where the chords cross. The other way round they swap, bit for bit.
+struct ChordHalves {
+    float toS, toW;
+};
+ChordHalves chordHalves(const EdgePrim& s, const EdgePrim& w) {
     const Vec2 es = s.b - s.a, ew = w.b - w.a;
     const bool cross1 = strictlyOpposite(cross(es, w.a - s.a), cross(es, w.b - s.a));
     const bool cross2 = strictlyOpposite(cross(ew, s.a - w.a), cross(ew, s.b - w.a));
-    if (cross1 && cross2) return 0.0f;
-    return std::sqrt(std::min(std::min(pointToChord2(w.a, s.a, s.b), pointToChord2(w.b, s.a, s.b)),
-                              std::min(pointToChord2(s.a, w.a, w.b), pointToChord2(s.b, w.a, w.b))));
+    if (cross1 && cross2) return {0.0f, 0.0f};
+    return {std::min(pointToChord2(w.a, s.a, s.b), pointToChord2(w.b, s.a, s.b)),
+            std::min(pointToChord2(s.a, w.a, w.b), pointToChord2(s.b, w.a, w.b))};
 }
+// The distance between two chords from its halves, s's side first. std::min keeps its first
+// argument against a NaN, so with one half NaN the two orders differ.
+float chordDistance(ChordHalves h) { return std::sqrt(std::min(h.toS, h.toW)); }
+float chordDistance(const EdgePrim& s, const EdgePrim& w) { return chordDistance(chordHalves(s, w)); }
 
 struct Box {
     float minX, minY, maxX, maxY;
@@ -259,8 +266,8 @@ void BandLayout::layout(const GeomBuild& build, float ri, float ro) {
 
     std::vector<Candidate> found;
     ChordBuckets buckets;
-    // A small run's chord distances, [s - first][w - first], each pair worked out once; NaN where
-    // not yet (or where a coordinate is NaN, and the pair is then worked out each way round).
+    // A small run's chord distances, [s - first][w - first], each pair worked out once for both
+    // orders; NaN where not yet (or where it is NaN, and it is then worked out again: the same).
     std::array<float, size_t(kSmallRun) * size_t(kSmallRun)> pairDistance;
     std::vector<int32_t> seen(static_cast<size_t>(n), -1);
     std::vector<Box> boxes(static_cast<size_t>(n));
@@ -287,14 +294,18 @@ void BandLayout::layout(const GeomBuild& build, float ri, float ro) {
                 const EdgePrim& pw = primitives[size_t(w)];
                 // Two chords are never closer than their boxes: a box gap beyond the radius and
                 // both bulges (with a margin for rounding) settles it without the four distances.
+                // Compared squared, it decides otherwise than the gap itself would only within a
+                // few float steps of `far`, where the margin leaves the pair beyond R anyway.
                 const float far = R + kBoxGapMargin + ps.bulge + pw.bulge;
                 if (boxGap2(own, boxes[size_t(w)]) > far * far) return;
                 float dist;
                 if (paired) {
                     float& known = pairDistance[size_t(s - first) * size_t(kSmallRun) + size_t(w - first)];
                     if (std::isnan(known)) {
-                        known = chordDistance(ps, pw);
-                        pairDistance[size_t(w - first) * size_t(kSmallRun) + size_t(s - first)] = known;
+                        const ChordHalves h = chordHalves(ps, pw);
+                        known = chordDistance(h);
+                        pairDistance[size_t(w - first) * size_t(kSmallRun) + size_t(s - first)] =
+                            std::isnan(h.toS) || std::isnan(h.toW) ? chordDistance({h.toW, h.toS}) : known;
                     }
                     dist = known;
                 } else {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -129,6 +130,85 @@ TEST(InsideReach, TreeEqualsAllPairs) {
         r.cornerRadius = c.radius;
         test::GeomFixture f(r, &c.set);
         expectSameAsAllPairs(f.geom, c.largestUnit);
+    }
+}
+
+// One unit of segments along closed rings of points, in the order given.
+std::vector<EdgePrim> unitOfRings(const std::vector<std::vector<Vec2>>& rings) {
+    std::vector<EdgePrim> prims;
+    for (const std::vector<Vec2>& ring : rings) {
+        for (size_t i = 0; i < ring.size(); ++i) {
+            EdgePrim p;
+            p.a = ring[i];
+            p.b = ring[(i + 1) % ring.size()];
+            prims.push_back(p);
+        }
+    }
+    return prims;
+}
+
+// n points on a circle, counter-clockwise (or clockwise, for a hole), starting at angle t0.
+std::vector<Vec2> circle(int n, double cx, double cy, double radius, double t0, bool clockwise = false) {
+    std::vector<Vec2> pts;
+    for (int i = 0; i < n; ++i) {
+        const double t = t0 + (clockwise ? -1.0 : 1.0) * 2.0 * 3.14159265358979 * i / n;
+        pts.push_back({float(cx + radius * std::cos(t)), float(cy + radius * std::sin(t))});
+    }
+    return pts;
+}
+
+// The square of nudgedSquare() turned by atan(3 / 4), so that no normal is along an axis and the
+// float products round, with points inside its sides at depths from a float step to several times
+// the depth below which the hull keeps them.
+std::vector<Vec2> tiltedNudgedSquare() {
+    const double c = 0.8, s = 0.6, depths[] = {1e-5, 1e-4, 1e-3, 4e-3, 1.3e-2, 3e-2};
+    const double corner[5][2] = {{-400, -350}, {400, -350}, {400, 350}, {-400, 350}, {-400, -350}};
+    std::vector<Vec2> pts;
+    for (int side = 0; side < 4; ++side) {
+        const double dx = corner[side + 1][0] - corner[side][0], dy = corner[side + 1][1] - corner[side][1];
+        const double len = std::sqrt(dx * dx + dy * dy);
+        for (int i = 0; i < 100; ++i) {
+            const double t = i / 100.0, in = i == 0 ? 0.0 : depths[i % 6];
+            const double x = corner[side][0] + t * dx - in * dy / len, y = corner[side][1] + t * dy + in * dx / len;
+            pts.push_back({float(900.0 + c * x - s * y), float(500.0 + s * x + c * y)});
+        }
+    }
+    return pts;
+}
+
+// The thinning by the convex hull on units made by hand: points at every depth around the one it
+// keeps, hulls at and beyond the edges it takes, and start points that are not numbers, which
+// leave no order to sort by (all are kept then, as the all-pairs comparison has them).
+TEST(InsideReach, HullThinningKeepsEveryPointThatCanGiveTheMaximum) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    std::vector<Vec2> leftNaN = tiltedNudgedSquare();
+    leftNaN.push_back({100.0f, kNaN});
+    std::vector<Vec2> withInf = tiltedNudgedSquare();
+    withInf[150] = {kInf, 500.0f};
+    struct Case {
+        const char* name;
+        std::vector<std::vector<Vec2>> rings;
+    } cases[] = {
+        {"tilted square of points a hair inside its sides", {tiltedNudgedSquare()}},
+        {"tilted square around a window", {tiltedNudgedSquare(), circle(40, 900, 500, 150, 0.1, true)}},
+        {"hull of 64 edges around a window", {circle(64, 900, 500, 450, 0.3), circle(40, 900, 500, 150, 0.1, true)}},
+        {"hull of 65 edges around a window", {circle(65, 900, 500, 450, 0.3), circle(40, 900, 500, 150, 0.1, true)}},
+        {"a start point whose y is not a number, leftmost", {leftNaN}},
+        {"a start point at infinity", {withInf}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<EdgePrim> got = unitOfRings(c.rings);
+        std::vector<EdgePrim> want = got;
+        computeInsideReach(got.data(), got.size());
+        computeInsideReachAllPairs(want.data(), want.size());
+        int differing = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            if (std::memcmp(&got[i].reachInside, &want[i].reachInside, sizeof(float)) != 0 && ++differing <= 5)
+                ADD_FAILURE() << "primitive " << i << ": " << got[i].reachInside << " instead of " << want[i].reachInside;
+        }
+        EXPECT_EQ(differing, 0);
     }
 }
 

@@ -299,6 +299,42 @@ TEST(SearchReference, CandidatesOnLatticesRingsAndTheLimits) {
     }
 }
 
+// A small run measures each pair once for both of its primitives. Where a chord has an end that is
+// not a number or is infinite, its distance to another can be a number one way round and NaN the
+// other (the least of two values keeps the first against a NaN): each order must keep its own.
+TEST(SearchReference, CandidatesOfChordsWithEndsThatAreNotNumbers) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        int32_t at;  // which primitive of the ring of 12
+        Vec2 a, b;
+    } cases[] = {
+        {"one end at infinity", 5, {kInf, 0.0f}, {450.0f, 505.0f}},
+        {"one end at minus infinity", 5, {450.0f, 505.0f}, {-kInf, 3.0f}},
+        {"one end not a number", 7, {520.0f, kNaN}, {455.0f, 505.0f}},
+        {"both ends at infinity", 2, {kInf, kInf}, {-kInf, kInf}},
+        {"a point chord at infinity", 9, {kInf, 0.0f}, {kInf, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SliceGeom g;
+        test::appendRaggedRing(g, 12, 0, 500.0f, 500.0f, 60.0f, 7u);
+        std::vector<EdgePrim> prims = g.built().primitives();
+        ASSERT_EQ(prims.size(), 12u);
+        // A short chord beside the odd one, so that some pair has a number one way round.
+        prims[0].a = {449.0f, 505.0f};
+        prims[0].b = {450.0f, 505.0f};
+        prims[size_t(c.at)].a = c.a;
+        prims[size_t(c.at)].b = c.b;
+        g.built().assign(std::move(prims), g.built().ringSideLengths(), g.built().primitiveRing());
+        for (const auto& [ri, ro] : {std::pair{kRi, kRo}, std::pair{kWideRi, kWideRo}}) {
+            g.layoutBands(ri, ro);
+            EXPECT_EQ(expectCandidatesOfEveryPair(g, ri, ro), 0);
+        }
+    }
+}
+
 TEST(SearchReference, CandidatesOfTheRealFiles) {
     FX_REQUIRE_FIXTURES();
     int files = 0, grids = 0;
