@@ -143,12 +143,15 @@ void widenBy(P2 n1, P2 n2, P2 C, double m, double y, double& lo, double& hi) {
 // The area of box q within x >= m0 y - M and x <= l - m1 y + M (the shape the shader draws with a
 // wedge cut), by clipping the box's polygon to the two half-planes.
 double keptArea(const QuadBox& q, double m0, double m1, double l, double M) {
-    // Each half-plane adds at most one corner: at most 6, on the stack (this runs on every layout).
-    std::array<P2, 8> a{P2{q.x0, q.y0}, P2{q.x1, q.y0}, P2{q.x1, q.y1}, P2{q.x0, q.y1}};
-    std::array<P2, 8> b;
+    // Each half-plane adds at most one corner, 6 in all, were the signs exact; rounding can make
+    // them alternate where the polygon runs along a line, and each corner then gives two: room for
+    // 8 after the first cut and 16 after the second, on the stack (this runs on every layout).
+    using Poly = std::array<P2, 16>;
+    Poly a{P2{q.x0, q.y0}, P2{q.x1, q.y0}, P2{q.x1, q.y1}, P2{q.x0, q.y1}};
+    Poly b;
     size_t count = 4;
     // Keeps the part of `from` where ca x + cb y + cc >= 0, into `to`.
-    const auto clip = [&count](const std::array<P2, 8>& from, std::array<P2, 8>& to, double ca, double cb, double cc) {
+    const auto clip = [&count](const Poly& from, Poly& to, double ca, double cb, double cc) {
         size_t kept = 0;
         for (size_t k = 0; k < count; ++k) {
             const P2 p = from[k], r = from[k + 1 == count ? 0 : k + 1];
