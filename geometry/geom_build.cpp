@@ -41,7 +41,7 @@ uint64_t GeomBuild::nextSerial() {
 }
 
 void GeomBuild::run(const GeomRequest& request, const SliceSet* snapshot) {
-    serial_ = nextSerial();
+    serial_.value = nextSerial();
     primitives_.clear();
     ringSideLengths_.clear();
     primitiveRing_.clear();
@@ -133,7 +133,7 @@ void GeomBuild::run(const GeomRequest& request, const SliceSet* snapshot) {
 }
 
 void GeomBuild::clear() {
-    serial_ = nextSerial();
+    serial_.value = nextSerial();
     primitives_.clear();
     units_.clear();
     primitiveCount_ = 0;
@@ -143,7 +143,7 @@ void GeomBuild::clear() {
 void GeomBuild::assign(std::vector<EdgePrim> primitives, std::vector<std::vector<float>> ringSideLengths,
                        std::vector<int32_t> primitiveRing) {
     primitives_ = std::move(primitives);
-    serial_ = nextSerial();
+    serial_.value = nextSerial();
     ringSideLengths_ = std::move(ringSideLengths);
     primitiveRing_ = std::move(primitiveRing);
     primitiveCount_ = int32_t(primitives_.size());

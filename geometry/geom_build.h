@@ -35,10 +35,10 @@ public:
     int32_t primitiveCount() const { return primitiveCount_; }
     // Some primitive is a corner arc (the band programs of geometry without any leave arcs out).
     bool hasArcs() const { return hasArcs_; }
-    // Changes whenever the primitives may have (run, assign, clear), and is never the same for two
-    // sets of primitives in the process: a layout keeps what it works out from the primitives alone
-    // (the corner arcs' wedges) until then. Never 0.
-    uint64_t serial() const { return serial_; }
+    // Changes whenever the primitives may have (run, assign, clear, a move away), and is never the
+    // same for two sets of primitives in the process: a layout keeps what it works out from the
+    // primitives alone (the corner arcs' wedges) until then. Never 0.
+    uint64_t serial() const { return serial_.value; }
 
 private:
     std::vector<EdgePrim> primitives_;
@@ -47,7 +47,21 @@ private:
     std::vector<UnitInfo> units_;                      // per unit, also units without a ring
     int32_t primitiveCount_ = 0;
     bool hasArcs_ = false;
-    uint64_t serial_ = nextSerial();
+    // Copied with the primitives; a move leaves the build it empties a fresh one, so that no two
+    // different sets of primitives ever share a serial.
+    struct Serial {
+        uint64_t value = nextSerial();
+        Serial() = default;
+        Serial(const Serial&) = default;
+        Serial& operator=(const Serial&) = default;
+        Serial(Serial&& from) noexcept : value(from.value) { from.value = nextSerial(); }
+        Serial& operator=(Serial&& from) noexcept {
+            value = from.value;
+            from.value = nextSerial();
+            return *this;
+        }
+    };
+    Serial serial_;
 
     static uint64_t nextSerial();
 };

@@ -293,6 +293,18 @@ TEST(ArcTrim, ALayoutWorksTheWedgesOutAgainWhenItsBuildChanges) {
     assigned.built().assign(tens.built().primitives());
     assigned.layoutBands(ri, ro);
     expectLaidOutAsFresh(reused, assigned);
+
+    // A copy has the same primitives and serial; a move takes the serial along and leaves the
+    // emptied build a serial of its own. Then the radius 60 corners again, through a copy.
+    const GeomBuild sixties = fresh.built();
+    EXPECT_EQ(sixties.serial(), fresh.built().serial());
+    const uint64_t before = reused.built().serial();
+    const GeomBuild away = std::move(reused.built());
+    EXPECT_EQ(away.serial(), before);
+    EXPECT_NE(reused.built().serial(), before);
+    reused.built() = sixties;
+    reused.layoutBands(ri, ro);
+    expectLaidOutAsFresh(reused, fresh);
 }
 
 }  // namespace
