@@ -234,7 +234,7 @@ void BM_Fragments(benchmark::State& state) {
     // Simple bands: every primitive's quad from a to b (no reach beyond its ends), as wide as the
     // effect's band reaches (its quad box before any grid, arc trim or clipping shrank it), in one draw
     // without ownership.
-    const float ri = g.cache().reachIn(), ro = g.cache().reachOut();
+    const float ri = g.cache().keyed().reachIn, ro = g.cache().keyed().reachOut;
     std::vector<float> corners;
     for (size_t k = 0; k < g.layout().quadBoxes().size() && k < g.built().primitives().size(); ++k) {
         const fx::EdgePrim& pk = g.built().primitives()[k];

@@ -3,8 +3,7 @@
 #include <stdexcept>
 
 #include "geometry/geom_gpu.h"
-#include "geometry/geom_keys.h"
-#include "geometry/pattern_fit.h"
+#include "geometry/stage_key.h"
 #include "geometry/slice_geom.h"
 #include "slices/preset_store.h"
 
@@ -34,25 +33,23 @@ void SliceGeom::update(const GeomRequest& request, const SliceSetHandle& snapsho
     // Held to the end of the update, whatever the store publishes meanwhile.
     const SliceSetHandle held = snapshot;
 
-    const uint32_t generation = held ? uint32_t(held->generation) : 0u;
-    const float ri = quantiseReach(request.reachIn);
-    const float ro = quantiseReach(request.reachOut);
+    const StageKey key = stageKeyOf(request, held ? uint32_t(held->generation) : 0u);
     try {
         bool ran = false;
-        if (cache_.buildDue(request, generation)) {
+        if (cache_.buildDue(key)) {
             build_.run(request, held.get());
             cache_.countBuild();
             ran = true;
         }
-        if (cache_.layoutDue(ran, ri, ro)) {
-            layoutBands(ri, ro);
+        if (cache_.layoutDue(ran, key)) {
+            layoutBands(key.reachIn, key.reachOut);
             uploadBands();
             if (!uploadGrid()) throw std::runtime_error("grid textures could not be made");
             cache_.countLayout();
             framesSinceLayout_ = 0;
             ran = true;
         }
-        if (cache_.edgesDue(ran, request)) {
+        if (cache_.edgesDue(ran, key)) {
             writeEdges(request);
             cache_.countEdges();
         }
@@ -74,7 +71,7 @@ void SliceGeom::update(const GeomRequest& request, const SliceSetHandle& snapsho
         layout_.stopClip();
         throw;
     }
-    cache_.remember(request, generation, ri, ro);
+    cache_.remember(key);
 }
 
 void SliceGeom::releaseGL() {

@@ -2,40 +2,36 @@
 
 #include <utility>
 
-#include "geometry/geom_keys.h"
-
 namespace fx {
 
-bool StageCache::buildDue(const GeomRequest& request, uint32_t generation) {
-    if (valid_ && sameGeometryKeyInputs(request, generation, keyedRequest_, keyedGeneration_)) return false;
-    std::string key = formatGeometryKey(request, generation);
-    if (key == geometryKey_) return false;
-    geometryKey_ = std::move(key);
+bool StageCache::buildDue(const StageKey& key) {
+    if (valid_ && buildFields(key) == buildFields(keyed_)) return false;
+    std::string text = geometryKeyText(key);
+    if (text == geometryKey_) return false;
+    geometryKey_ = std::move(text);
     return true;
 }
 
-bool StageCache::layoutDue(bool earlierRan, float ri, float ro) {
-    if (!earlierRan && valid_ && sameBits(ri, keyedReachIn_) && sameBits(ro, keyedReachOut_)) return false;
-    std::string key = formatReachKey(ri, ro);
-    if (!earlierRan && key == reachKey_) return false;
-    reachKey_ = std::move(key);
+bool StageCache::layoutDue(bool earlierRan, const StageKey& key) {
+    if (!earlierRan && valid_ && reachFields(key) == reachFields(keyed_)) return false;
+    std::string text = reachKeyText(key);
+    if (!earlierRan && text == reachKey_) return false;
+    reachKey_ = std::move(text);
     return true;
 }
 
-bool StageCache::edgesDue(bool earlierRan, const GeomRequest& request) {
-    if (!earlierRan && valid_ && samePatternKeyInputs(request, keyedRequest_)) return false;
-    std::string key = formatPatternKey(request);
-    if (!earlierRan && key == patternKey_) return false;
-    patternKey_ = std::move(key);
+bool StageCache::edgesDue(bool earlierRan, const StageKey& key) {
+    if (!earlierRan && valid_ && patternFields(key) == patternFields(keyed_)) return false;
+    std::string text = patternKeyText(key);
+    if (!earlierRan && text == patternKey_) return false;
+    patternKey_ = std::move(text);
     return true;
 }
 
-void StageCache::remember(const GeomRequest& request, uint32_t generation, float ri, float ro) {
-    // Assignment keeps the name filter's buffer: no allocation while the request stays the same.
-    keyedRequest_ = request;
-    keyedGeneration_ = generation;
-    keyedReachIn_ = ri;
-    keyedReachOut_ = ro;
+void StageCache::remember(const StageKey& key) {
+    keyedFilter_.assign(key.nameFilter);
+    keyed_ = key;
+    keyed_.nameFilter = keyedFilter_;
     valid_ = true;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 // fx::StageCache: which stages of the geometry update must run. Each stage has a text key
-// (geom_keys.h); a stage runs when its key text changes or a stage before it ran. What the keys
+// (stage_key.h); a stage runs when its key text changes or a stage before it ran. What the keys
 // were last formatted from is kept too, so that a steady frame formats nothing.
 #include <cstdint>
 #include <string>
 
-#include "geometry/geom_request.h"
+#include "geometry/stage_key.h"
 
 namespace fx {
 
@@ -20,16 +20,16 @@ class StageCache {
 public:
     // Each answers whether its stage must run, and then already holds the stage's new key: a
     // stage that fails after this must be followed by forget(). earlierRan: a stage before it ran.
-    bool buildDue(const GeomRequest& request, uint32_t generation);
-    bool layoutDue(bool earlierRan, float ri, float ro);
-    bool edgesDue(bool earlierRan, const GeomRequest& request);
+    bool buildDue(const StageKey& key);
+    bool layoutDue(bool earlierRan, const StageKey& key);
+    bool edgesDue(bool earlierRan, const StageKey& key);
 
     void countBuild() { ++runs_.build; }
     void countLayout() { ++runs_.layout; }
     void countEdges() { ++runs_.edges; }
 
-    // After an update that finished: what the keys now stand for. ri, ro are the quantised reaches.
-    void remember(const GeomRequest& request, uint32_t generation, float ri, float ro);
+    // After an update that finished: what the keys now stand for.
+    void remember(const StageKey& key);
     // Every key forgotten, so that the next update runs all three stages.
     void forget();
 
@@ -37,9 +37,8 @@ public:
     const std::string& reachKey() const { return reachKey_; }
     const std::string& patternKey() const { return patternKey_; }
     const StageRuns& runs() const { return runs_; }
-    // The quantised reaches the layout key was last formatted from.
-    float reachIn() const { return keyedReachIn_; }
-    float reachOut() const { return keyedReachOut_; }
+    // What the keys were last remembered from: the reaches the layout was given, for instance.
+    const StageKey& keyed() const { return keyed_; }
 
 private:
     std::string geometryKey_;  // key of the build stage
@@ -47,10 +46,10 @@ private:
     std::string patternKey_;   // key of the edge texture stage
     // What the three keys were last formatted from; valid_ is false until the first update that
     // finished after forget(), which formats all three.
-    GeomRequest keyedRequest_;
-    uint32_t keyedGeneration_ = 0;
-    float keyedReachIn_ = 0.0f;
-    float keyedReachOut_ = 0.0f;
+    // The kept key's name filter views keyedFilter_, whose buffer assignment keeps: no
+    // allocation while the request stays the same.
+    StageKey keyed_;
+    std::string keyedFilter_;
     bool valid_ = false;
     StageRuns runs_;
 };

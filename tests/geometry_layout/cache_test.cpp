@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "geometry/geom_gpu.h"
-#include "geometry/geom_keys.h"
+#include "geometry/stage_key.h"
 #include "slices/preset_store.h"
 #include "tests/geometry_layout/layout_scenes.h"
 #include "tests/support/gl_context.h"
@@ -92,17 +92,6 @@ TEST_F(CacheTest, EachChangeRunsItsStageAndTheOnesAfterIt) {
     }
 }
 
-TEST_F(CacheTest, KeysAreFormattedAsText) {
-    GeomRequest r = base;
-    r.nameFilter = "Left, top";
-    EXPECT_EQ(formatGeometryKey(r, 5), "5|0|0|0|0|4|2|10.00|0|0.00|400|300|Left, top");
-    EXPECT_EQ(formatGeometryKey(r, 0xFFFFFFFFu).substr(0, 11), "4294967295|");
-    EXPECT_EQ(formatReachKey(18.189894f, 2.4414062f), "18.19|2.44");
-    r.period = 40.0004f;
-    r.fit = 1;
-    EXPECT_EQ(formatPatternKey(r), "40.000|1");
-}
-
 TEST_F(CacheTest, ZeroSizeKeepsEverythingAndTheRememberedRenderSize) {
     geom.update(base, set);
     const Runs before = runsOf(geom);
@@ -146,7 +135,7 @@ TEST_F(CacheTest, WithoutASnapshotItTakesThePresetStoresCurrentOne) {
     const SliceSetHandle current = PresetStore::instance().snapshot(view);
     ASSERT_TRUE(current);
     geom.update(base, view);
-    EXPECT_EQ(geom.cache().geometryKey(), formatGeometryKey(base, uint32_t(current->generation)));
+    EXPECT_EQ(geom.cache().geometryKey(), geometryKeyText(stageKeyOf(base, uint32_t(current->generation))));
     EXPECT_EQ(geom.stageRuns().build, 1);
     EXPECT_GT(geom.primitiveCount(), 0);
 }

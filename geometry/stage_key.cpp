@@ -1,0 +1,72 @@
+#include "geometry/stage_key.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "geometry/pattern_fit.h"
+
+namespace fx {
+
+namespace {
+
+// Longer than any one field prints: "%.2f" of the largest float is 42 characters.
+constexpr size_t kFieldBuffer = 64;
+
+void appendField(std::string& out, uint32_t v) {
+    char buf[kFieldBuffer];
+    out.append(buf, size_t(std::snprintf(buf, sizeof buf, "%u", v)));
+}
+void appendField(std::string& out, int32_t v) {
+    char buf[kFieldBuffer];
+    out.append(buf, size_t(std::snprintf(buf, sizeof buf, "%d", v)));
+}
+template <int D>
+void appendField(std::string& out, Decimals<D> v) {
+    char buf[kFieldBuffer];
+    out.append(buf, size_t(std::snprintf(buf, sizeof buf, "%.*f", D, double(v.value))));
+}
+void appendField(std::string& out, std::string_view v) { out.append(v); }
+
+template <class Tuple>
+std::string keyText(const Tuple& fields) {
+    std::string out;
+    std::apply(
+        [&out](const auto&... field) {
+            bool first = true;
+            ((out += first ? "" : "|", first = false, appendField(out, field)), ...);
+        },
+        fields);
+    return out;
+}
+
+}  // namespace
+
+StageKey stageKeyOf(const GeomRequest& r, uint32_t generation) {
+    StageKey k;
+    k.generation = generation;
+    k.mode = r.mode;
+    k.screen = r.screen;
+    k.sliceFrom = r.sliceFrom;
+    k.sliceTo = r.sliceTo;
+    k.gridCols = r.gridCols;
+    k.gridRows = r.gridRows;
+    k.gridGap = r.gridGap;
+    k.merge = r.merge;
+    k.cornerRadius = r.cornerRadius;
+    k.viewW = r.viewW;
+    k.viewH = r.viewH;
+    k.nameFilter = r.nameFilter;
+    k.reachIn = quantiseReach(r.reachIn);
+    k.reachOut = quantiseReach(r.reachOut);
+    k.period = r.period;
+    k.fit = r.fit;
+    return k;
+}
+
+bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::string geometryKeyText(const StageKey& key) { return keyText(buildFields(key)); }
+std::string reachKeyText(const StageKey& key) { return keyText(reachFields(key)); }
+std::string patternKeyText(const StageKey& key) { return keyText(patternFields(key)); }
+
+}  // namespace fx
