@@ -222,7 +222,7 @@ void BM_Fragments(benchmark::State& state) {
     static fx::GlProgram owned, plain;
     if (owned.id == 0) {
         std::string log;
-        const std::string body = std::string(fx::kEdgeLibrary) + kOwnedProbeBody;
+        const std::string body = std::string(fx::kEdgeLibrary.data()) + kOwnedProbeBody;
         if (!fx::buildProgram(owned, body.c_str(), fx::kBandVertexGlsl, &log) ||
             !fx::buildProgram(plain, kPlainBody, kPlainVertex, &log)) {
             state.SkipWithError(("probe programs: " + log).c_str());
@@ -339,7 +339,7 @@ const std::vector<BodyVariant>& bodyVariants() {
 
 bool variantBody(const BodyVariant& v, std::string* body) {
     if (v.wholeBody) {
-        *body = std::string(v.wholeBody == kNothingBody ? "" : fx::kEdgeLibrary) + v.wholeBody;
+        *body = std::string(v.wholeBody == kNothingBody ? "" : fx::kEdgeLibrary.data()) + v.wholeBody;
         return true;
     }
     *body = fx::borderFragmentBody();

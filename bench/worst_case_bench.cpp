@@ -210,7 +210,7 @@ Measured referenceFrame(std::unique_ptr<fx::FxPlugin> plugin, bool passThrough) 
 
 // Samples the band draw writes where the ownership test answers true.
 uint64_t ownedPixels(InProcessHost& h) {
-    const std::string body = std::string(fx::kEdgeLibrary) + fx::bench::kOwnedProbeBody;
+    const std::string body = std::string(fx::kEdgeLibrary.data()) + fx::bench::kOwnedProbeBody;
     fx::GlProgram probe;
     if (!fx::buildProgram(probe, body.c_str(), fx::kBandVertexGlsl)) return 0;
     GLuint q = 0;

@@ -6,12 +6,12 @@
 #include <array>
 #include <cmath>
 
+#include "geometry/prim_math.h"
+
 namespace fx {
 
 namespace {
 
-// The chord guard of the band vertex shader, px.
-constexpr double kMinChord = 1e-4;
 // Arcs (and half arcs next to them) of at most this bulge over radius, a sweep below 120°, are
 // trimmed: the wedge arguments need the sweep well below half a turn, and a corner's half arcs
 // sweep at most 90°.
@@ -81,7 +81,7 @@ ArcNeighbour neighbourOf(const Frame& f, const EdgePrim& x, bool xEndsAtS, P2 C,
     const P2 F = f.of(xEndsAtS ? x.a : x.b);  // the neighbour's far end
     const P2 S = e.S, n = e.n;
     const double lx = len2(F - S);
-    if (!(lx > kMinChord)) return out;
+    if (!(lx > FX_MIN_CHORD)) return out;  // in double, as the frame is worked
     if (!x.isArc) {
         const P2 u{(F.x - S.x) / lx, (F.y - S.y) / lx};
         const double square = dot2(u, n);
@@ -194,7 +194,7 @@ ArcWedge arcWedgeOf(const std::vector<EdgePrim>& primitives, int32_t i) {
 
     const double ex = double(arc.b.x) - double(arc.a.x), ey = double(arc.b.y) - double(arc.a.y);
     const double l = std::sqrt(ex * ex + ey * ey);
-    if (!(l > kMinChord)) return w;
+    if (!(l > FX_MIN_CHORD)) return w;
     const Frame f{arc.a.x, arc.a.y, ex / l, ey / l};
     const P2 C = f.of(arc.centre), A{0.0, 0.0}, B{l, 0.0}, mid{0.5 * l, 0.0};
     // The shader's wedge must be the sector from a to b, swept less than half a turn, with the
@@ -229,7 +229,7 @@ ArcWedge arcWedgeOf(const std::vector<EdgePrim>& primitives, int32_t i) {
     w.slopeRoot = std::sqrt(1.0 + slope * slope);
     // The cut lines as the shader has them, in float (the margin bits do not change the slopes).
     bandCutSlopes(arc, kBandCutWedge, w.m0, w.m1);
-    w.lf = std::max(length(arc.b - arc.a), float(kMinChord));
+    w.lf = guardedLength(arc.b - arc.a);
     w.ok = true;
     return w;
 }
@@ -312,7 +312,7 @@ int32_t wedgeCutIfItPays(const EdgePrim& arc, const QuadBox& q, int32_t cuts) {
     if (!(cuts & kBandCutWedge) || isEmpty(q)) return cuts;
     float m0 = 0.0f, m1 = 0.0f;
     bandCutSlopes(arc, cuts, m0, m1);
-    const double l = std::max(length(arc.b - arc.a), float(kMinChord));
+    const double l = guardedLength(arc.b - arc.a);
     return cutPays(q, m0, m1, l, bandCutMargin(cuts)) ? cuts : 0;
 }
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/prim_math.h"
+
 namespace fx {
 
 namespace {
@@ -19,15 +21,13 @@ constexpr float kSlabMargin = 0.05f;
 // makes: the cut line then strays from the bisector by at most this times the quad's depth, well
 // inside kBandCutMargin for any reach up to 1000 px.
 constexpr float kMitreTolerance = 1e-3f;
-// The chord guard of the band vertex shader, px.
-constexpr float kMinChord = 1e-4f;
 
 // Whether the part of q beyond the cut line at one end lies within the slab of `other`, the
 // segment that meets this one there: its corners (the box's corners beyond the line and where the
 // line crosses the box's edges) all project onto `other` short of its far end.
 bool withinOtherSlab(const EdgePrim& me, const QuadBox& q, bool atEnd, float mitre, const EdgePrim& other) {
     const Vec2 e = me.b - me.a;
-    const float l = std::max(length(e), kMinChord);
+    const float l = guardedLength(e);
     const Vec2 dir{e.x / l, e.y / l}, normal{-dir.y, dir.x};
     // How far (x, y) of the frame lies beyond the cut line, along x: positive is cut.
     const auto beyond = [&](float x, float y) {
@@ -105,7 +105,7 @@ void bandCutSlopes(const EdgePrim& p, int32_t cuts, float& m0, float& m1) {
         return;
     }
     const Vec2 e = p.b - p.a;
-    const float l = std::max(length(e), kMinChord);
+    const float l = guardedLength(e);
     const Vec2 d{e.x / l, e.y / l}, n{-d.y, d.x};
     const Vec2 c = p.centre - p.a;
     const float cx = dot(c, d), cy = dot(c, n);

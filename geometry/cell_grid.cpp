@@ -1,5 +1,7 @@
 #include "geometry/cell_grid.h"
 
+#include "geometry/prim_math.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
@@ -17,10 +19,9 @@
 namespace fx {
 
 CellPrim cellPrimOf(const EdgePrim& e) {
-    constexpr float kMinChord = 1e-4f;  // px, guards the direction of a degenerate chord
     CellPrim c;
     const Vec2 chord = e.b - e.a;
-    const float l = std::max(length(chord), kMinChord);
+    const float l = guardedLength(chord);
     c.a[0] = e.a.x;
     c.a[1] = e.a.y;
     c.b[0] = e.b.x;
@@ -75,18 +76,7 @@ FX_CELL_GRID_INLINE float distanceTo(const CellPrim& p, float px, float py) {
         const float dbx = px - p.b[0], dby = py - p.b[1];
         return std::min(std::sqrt(dax * dax + day * day), std::sqrt(dbx * dbx + dby * dby));
     }
-    const float ex = p.b[0] - p.a[0], ey = p.b[1] - p.a[1];
-    const float vx = px - p.a[0], vy = py - p.a[1];
-    float t = (vx * ex + vy * ey) / std::max(ex * ex + ey * ey, 1e-8f);
-    t = std::clamp(t, 0.0f, 1.0f);
-    const float qx = p.a[0] + t * ex - px, qy = p.a[1] + t * ey - py;
-    return std::sqrt(qx * qx + qy * qy);
-}
-
-float boxDistance(const float* box, float px, float py) {
-    const float dx = std::max({px - box[2], box[0] - px, 0.0f});
-    const float dy = std::max({py - box[3], box[1] - py, 0.0f});
-    return std::sqrt(dx * dx + dy * dy);
+    return std::sqrt(segmentDistance2(px, py, p.a[0], p.a[1], p.b[0], p.b[1]));
 }
 
 constexpr int32_t kTileCells = kGridTileCells;
@@ -107,20 +97,6 @@ bool boxHasNaN(const float* box) {
     return std::isnan(box[0]) || std::isnan(box[1]) || std::isnan(box[2]) || std::isnan(box[3]);
 }
 
-// Squared distances from a point, and from a tile's box, to a box: exactly the sums whose square
-// roots boxDistance would compare.
-float boxDistance2(const float* box, float px, float py) {
-    const float dx = std::max({px - box[2], box[0] - px, 0.0f});
-    const float dy = std::max({py - box[3], box[1] - py, 0.0f});
-    return dx * dx + dy * dy;
-}
-// std::max(std::max(a, b), 0) picks exactly what std::max({a, b, 0}) picks, NaN included, and is
-// cheaper to inline.
-inline float boxToBox2(const float* box, const float* tile) {
-    const float dx = std::max(std::max(tile[0] - box[2], box[0] - tile[2]), 0.0f);
-    const float dy = std::max(std::max(tile[1] - box[3], box[1] - tile[3]), 0.0f);
-    return dx * dx + dy * dy;
-}
 
 // The neighbours of a finite float t >= 0: for such floats the bit patterns count up with the
 // value (the step above the largest float is infinity, where the search below stops).

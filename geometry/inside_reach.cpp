@@ -9,10 +9,11 @@
 #include <cmath>
 #include <vector>
 
+#include "geometry/prim_math.h"
+
 namespace fx {
 namespace {
 
-constexpr float kMinChord = 1e-4f;  // px; the shortest chord a normal is taken from
 // Units of at most this many primitives are compared all-pairs: the tree would cost more than it
 // saves (a rounded rectangle has 12).
 constexpr size_t kAllPairsUpTo = 48;
@@ -140,7 +141,7 @@ void hullCandidates(const EdgePrim* prims, size_t count, std::vector<Vec2>& out)
 
 Vec2 leftNormal(const EdgePrim& p) {
     const Vec2 e = p.b - p.a;
-    const float l = std::max(length(e), kMinChord);
+    const float l = guardedLength(e);
     return Vec2{-e.y / l, e.x / l};
 }
 

@@ -10,6 +10,7 @@
 #include "geometry/band_cut.h"
 #include "geometry/band_instance.h"
 #include "geometry/band_layout.h"
+#include "geometry/prim_math.h"
 
 namespace fx {
 
@@ -20,9 +21,6 @@ namespace {
 constexpr float kQuadMargin = 1.5f;
 // Mitred ends of sharp joints reach at most this many reach lengths beyond the chord's end.
 constexpr float kMaxMitreReach = 2.5f;
-// Guards of degenerate chords: least chord length (px) and squared length (px²).
-constexpr float kMinChord = 1e-4f;
-constexpr float kMinChord2 = 1e-8f;
 // Extra search distance around a primitive before the exact gap test, px.
 constexpr float kSearchSlack = 64.0f;
 // Rounding allowance of the box-gap shortcut, px: far above float error at render sizes, far
@@ -33,13 +31,7 @@ bool strictlyOpposite(float c1, float c2) { return (c1 > 0.0f && c2 < 0.0f) || (
 
 // Squared: the chord gap takes the least of four and one square root of it, which is the least
 // of the four lengths to the bit (the square root is correctly rounded and never decreasing).
-float pointToChord2(Vec2 p, Vec2 a, Vec2 b) {
-    const Vec2 e = b - a;
-    float t = dot(p - a, e) / std::max(dot(e, e), kMinChord2);
-    t = std::clamp(t, 0.0f, 1.0f);
-    const Vec2 v = a + t * e - p;
-    return v.x * v.x + v.y * v.y;
-}
+float pointToChord2(Vec2 p, Vec2 a, Vec2 b) { return segmentDistance2(p.x, p.y, a.x, a.y, b.x, b.y); }
 
 // The two halves of the squared distance between chords s and w: from w's ends to s, and from s's
 // ends to w; both 0 where the chords cross. The other way round they swap, bit for bit.
@@ -220,7 +212,7 @@ BandReach bandReach(const EdgePrim& p, const UnitInfo* unit, float ri, float ro)
 }
 
 QuadBox quadBoxOf(const EdgePrim& p, const BandReach& r, float ro) {
-    const float l = std::max(length(p.b - p.a), kMinChord);
+    const float l = guardedLength(p.b - p.a);
     return {-r.rs, l + r.re, -(ro + kQuadMargin + p.bulge), r.d + kQuadMargin + p.bulge};
 }
 
@@ -384,7 +376,7 @@ void BandLayout::writeBandInstance(const std::vector<EdgePrim>& primitives, int3
 }
 
 BandInstance makeBandInstance(const EdgePrim& p, int32_t index, const QuadBox& q, int32_t cuts) {
-    const float l = std::max(length(p.b - p.a), kMinChord);
+    const float l = guardedLength(p.b - p.a);
     return {{p.a.x, p.a.y, p.b.x, p.b.y},
             {float(index), float(p.unit), p.bulge, q.y1 - p.bulge},
             {-q.x0, q.x1 - l, -q.y0 - p.bulge, float(cuts)}};

@@ -7,6 +7,8 @@
 #include <memory>
 #include <unordered_map>
 
+#include "geometry/prim_math.h"
+
 namespace fx {
 
 namespace {
@@ -19,8 +21,6 @@ constexpr float kMinClipChord = 1e-3f;
 constexpr int64_t kClipWork = int64_t(1) << 26;
 // Spacing of the points on a box's rim tried before the box is searched, px.
 constexpr float kRimStep = 8.0f;
-// Rounds over the four sides.
-constexpr int kRounds = 1;
 // Width of the strips a side moves in by, px.
 constexpr float kSideStep = 8.0f;
 // A side stops moving once the next step would win less than this, px.
@@ -152,13 +152,12 @@ QuadBox clipSides(const CellPrim& self, const QuadBox& q, CellPrim* rivals, int3
     const Frame f = frameOf(self);
     if (lostBox(self, f, q.x0, q.x1, q.y0, q.y1, rivals, count, work)) return QuadBox{};
     QuadBox c = q;
-    // Round again: a side pulled in shortens the strips of the sides across it.
-    for (int round = 0; round < kRounds; ++round) {
-        c.x1 -= lostDepth(c.x1 - c.x0, [&](float t0, float t1) { return lostBox(self, f, c.x1 - t1, c.x1 - t0, c.y0, c.y1, rivals, count, work); });
-        c.x0 += lostDepth(c.x1 - c.x0, [&](float t0, float t1) { return lostBox(self, f, c.x0 + t0, c.x0 + t1, c.y0, c.y1, rivals, count, work); });
-        c.y1 -= lostDepth(c.y1 - c.y0, [&](float t0, float t1) { return lostBox(self, f, c.x0, c.x1, c.y1 - t1, c.y1 - t0, rivals, count, work); });
-        c.y0 += lostDepth(c.y1 - c.y0, [&](float t0, float t1) { return lostBox(self, f, c.x0, c.x1, c.y0 + t0, c.y0 + t1, rivals, count, work); });
-    }
+    // One pass over the four sides, each pulled in as far as its strips are lost; a side pulled
+    // in first shortens the strips of the sides across it.
+    c.x1 -= lostDepth(c.x1 - c.x0, [&](float t0, float t1) { return lostBox(self, f, c.x1 - t1, c.x1 - t0, c.y0, c.y1, rivals, count, work); });
+    c.x0 += lostDepth(c.x1 - c.x0, [&](float t0, float t1) { return lostBox(self, f, c.x0 + t0, c.x0 + t1, c.y0, c.y1, rivals, count, work); });
+    c.y1 -= lostDepth(c.y1 - c.y0, [&](float t0, float t1) { return lostBox(self, f, c.x0, c.x1, c.y1 - t1, c.y1 - t0, rivals, count, work); });
+    c.y0 += lostDepth(c.y1 - c.y0, [&](float t0, float t1) { return lostBox(self, f, c.x0, c.x1, c.y0 + t0, c.y0 + t1, rivals, count, work); });
     // The sides only ever move inwards and each keeps a strip the proof could not give up.
     return (c.x1 > c.x0 && c.y1 > c.y0) ? c : q;
 }
@@ -175,9 +174,7 @@ QuadBox clipWith(const CellPrim& self, const QuadBox& q, CellPrim* rivals, int32
         float px, py;
         f.at((c & 1) ? q.x1 : q.x0, (c & 2) ? q.y1 : q.y0, px, py);
         minX = std::min(minX, px), minY = std::min(minY, py), maxX = std::max(maxX, px), maxY = std::max(maxY, py);
-        const float dx = std::max({px - self.box[2], self.box[0] - px, 0.0f});
-        const float dy = std::max({py - self.box[3], self.box[1] - py, 0.0f});
-        far = std::max(far, std::sqrt(dx * dx + dy * dy) + (self.box[2] - self.box[0]) + (self.box[3] - self.box[1]));
+        far = std::max(far, boxDistance(self.box, px, py) + (self.box[2] - self.box[0]) + (self.box[3] - self.box[1]));
     }
     // The nearest few do nearly all the winning; every rival left out only costs clipping.
     struct Near {
@@ -186,11 +183,9 @@ QuadBox clipWith(const CellPrim& self, const QuadBox& q, CellPrim* rivals, int32
     };
     Near nearest[kMaxClipRivals];
     int32_t kept = 0;
+    const float quadBox[4] = {minX, minY, maxX, maxY};
     for (int32_t k = 0; k < count; ++k) {
-        const float* b = rivals[k].box;
-        const float dx = std::max({b[0] - maxX, minX - b[2], 0.0f});
-        const float dy = std::max({b[1] - maxY, minY - b[3], 0.0f});
-        const float gap2 = dx * dx + dy * dy;
+        const float gap2 = boxToBox2(quadBox, rivals[k].box);
         if (!(gap2 < far * far)) continue;
         if (kept < kMaxClipRivals) {
             nearest[kept++] = {gap2, k};
@@ -249,24 +244,6 @@ bool hasExactDistance(const CellPrim& p) {
     const float ax = p.a[0] - p.centre[0], ay = p.a[1] - p.centre[1];
     const float bx = p.b[0] - p.centre[0], by = p.b[1] - p.centre[1];
     return p.radius > 0.0f && p.turn * (ax * by - ay * bx) >= 0.0f;
-}
-
-bool boxIsLost(const CellPrim& self, float x0, float x1, float y0, float y1, const CellPrim* rivals,
-               int32_t rivalCount) {
-    std::vector<CellPrim> own;
-    for (int32_t k = 0; k < rivalCount; ++k)
-        if (hasExactDistance(rivals[k])) own.push_back(rivals[k]);
-    if (!hasExactDistance(self)) return false;
-    int64_t work = kClipWork;
-    return lostBox(self, frameOf(self), x0, x1, y0, y1, own.data(), int32_t(own.size()), work);
-}
-
-QuadBox clipQuadBox(const CellPrim& self, const QuadBox& q, const CellPrim* rivals, int32_t rivalCount) {
-    std::vector<CellPrim> own;
-    for (int32_t k = 0; k < rivalCount; ++k)
-        if (hasExactDistance(rivals[k])) own.push_back(rivals[k]);
-    int64_t work = kClipWork;
-    return clipWith(self, q, own.data(), int32_t(own.size()), work);
 }
 
 struct QuadClipRun::State {
@@ -382,12 +359,6 @@ QuadClipRun::Step QuadClipRun::step(const OwnershipTables& t, std::vector<QuadBo
     out.last = int32_t(i);
     if (i >= n || s.work <= 0) stop();
     return out;
-}
-
-void clipQuadBoxes(const OwnershipTables& t, std::vector<QuadBox>& quads) {
-    QuadClipRun run;
-    run.restart();
-    run.step(t, quads, 0);
 }
 
 }  // namespace fx

@@ -28,15 +28,6 @@ inline constexpr float kClipFinest = 0.35f;
 // changes by at most 1 px per px: every segment, and an arc of at most a half turn.
 bool hasExactDistance(const CellPrim& p);
 
-// Points of the frame box [x0, x1] x [y0, y1] of `self` where some rival is nearer than self by
-// more than kClipMargin everywhere: true when the whole box is such (shown cell by cell).
-bool boxIsLost(const CellPrim& self, float x0, float x1, float y0, float y1, const CellPrim* rivals,
-               int32_t rivalCount);
-
-// q shrunk side by side as far as boxIsLost allows; empty when all of it is lost. A quad without
-// area stays as it is.
-QuadBox clipQuadBox(const CellPrim& self, const QuadBox& q, const CellPrim* rivals, int32_t rivalCount);
-
 // The layout's view of what the ownership test compares: per primitive its neighbour list (lists
 // of kMaxNeighbours entries, counts) for units without a grid; the unit grid records, cell table
 // and list table for units with one.
@@ -50,15 +41,12 @@ struct OwnershipTables {
     const std::vector<float>* listTable = nullptr;
 };
 
-// Clips every quad of the layout at once. A primitive's rivals are those whose being nearer makes
-// it lose a pixel for certain: its neighbour list, or in a grid unit any primitive of the unit (the
-// grid lists the nearest one in every cell), taken from the cells under its quad.
-void clipQuadBoxes(const OwnershipTables& t, std::vector<QuadBox>& quads);
-
-// The same clipping spread over frames. A joined unit of thousands of primitives takes hundreds of
-// milliseconds to clip, and an animated reach lays it out again on every frame; clipping only
-// saves rasterising what the ownership test discards anyway, so the picture is the same with any
-// quad clipped or not. A run restarts after each layout and clips on in steps of a bounded work
+// Clipping of the layout's quads, spread over frames. A primitive's rivals are those whose being
+// nearer makes it lose a pixel for certain: its neighbour list, or in a grid unit any primitive of
+// the unit (the grid lists the nearest one in every cell), taken from the cells under its quad. A
+// joined unit of thousands of primitives takes hundreds of milliseconds to clip, and an animated
+// reach lays it out again on every frame; clipping only saves rasterising what the ownership test
+// discards anyway, so the picture is the same with any quad clipped or not. A run restarts after each layout and clips on in steps of a bounded work
 // budget, primitive by primitive in order; a quad is final once its step has passed it.
 class QuadClipRun {
 public:

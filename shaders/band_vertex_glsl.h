@@ -4,9 +4,12 @@
 // kBandStripVertices.
 // Instance attributes, their meaning and the strip: geometry/band_instance.h.
 // Positions are render px (origin bottom-left, y up); uView maps them to clip space.
+#include "geometry/prim_math.h"
+#include "shaders/glsl_concat.h"
+
 namespace fx {
 
-inline constexpr const char kBandVertexGlsl[] = R"(#version 410 core
+inline constexpr auto kBandVertexGlslText = glslConcat("#version 410 core", kPrimMathGlsl, R"(
 layout(location = 0) in vec4 iAB;
 layout(location = 1) in vec4 iIdx;
 layout(location = 2) in vec4 iExt;
@@ -18,7 +21,7 @@ void main() {
     vec2 a = iAB.xy;
     vec2 b = iAB.zw;
     vec2 d = b - a;
-    float l = max(length(d), 1e-4);
+    float l = max(length(d), kMinChord);
     d = d / l;
     // The left normal points into the unit: the solid side of the outline.
     vec2 n = vec2(-d.y, d.x);
@@ -64,6 +67,7 @@ void main() {
     vIdx = iIdx.xy;
     gl_Position = vec4(p / uView * 2.0 - 1.0, 0.0, 1.0);
 }
-)";
+)");
+inline constexpr const char* kBandVertexGlsl = kBandVertexGlslText.data();
 
 }  // namespace fx

@@ -26,7 +26,7 @@ std::string borderFragmentBodyFor(const BorderSpecialisation& look) {
                        std::to_string(look.mode) + "\n#define FX_FLAGS " + std::to_string(look.flags) + "\n";
     if (look.noArcs) body += "#define FX_NO_ARCS 1\n";
     if (look.noGrids) body += "#define FX_NO_GRIDS 1\n";
-    body += kEdgeLibrary;
+    body += kEdgeLibrary.data();
     body += kBorderFunctions.data();
     const int rows = look.rowCount < 0 ? 0 : (look.rowCount > 3 ? 3 : look.rowCount);
     for (int i = 0; i < rows; ++i) {

@@ -13,9 +13,12 @@
 // Sections: declarations and the record; small helpers; pattern coordinates; local frames and
 // pattern distances; glows; ownership; fxEdge.
 
+#include "geometry/prim_math.h"
+#include "shaders/glsl_concat.h"
+
 namespace fx {
 
-inline constexpr char kEdgeLibrary[] = R"GLSL(
+inline constexpr auto kEdgeLibrary = glslConcat(kPrimMathGlsl, R"GLSL(
 // ---- declarations ----------------------------------------------------------------------------
 // A program drawn only over geometry without corner arcs (FX_NO_ARCS) or without cell grids
 // (FX_NO_GRIDS) leaves those branches out: no pixel of its draws would take them, so every value
@@ -223,7 +226,7 @@ float fxD2(vec2 p, vec4 o, vec4 oc) {
         precise vec2 ab = o.zw - o.xy;
         precise vec2 pa = p - o.xy;
         precise vec2 pb = p - o.zw;
-        precise float l2 = max(dot(ab, ab), 1e-8);
+        precise float l2 = max(dot(ab, ab), kMinChord2);
         precise float t = dot(pa, ab) / l2;
         if (t <= 0.0) {
             r = dot(pa, pa);
@@ -458,6 +461,6 @@ bool fxEdge(out FxEdge e) {
     e.rng2 = rng2;
     return true;
 }
-)GLSL";
+)GLSL");
 
 }  // namespace fx
