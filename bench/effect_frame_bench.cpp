@@ -45,6 +45,7 @@
 #include "shaders/band_vertex_glsl.h"
 #include "shaders/border_fragment.h"
 #include "shaders/edge_library.glsl.h"
+#include "shaders/uniform_table.h"
 
 
 namespace {
@@ -270,15 +271,15 @@ void BM_Fragments(benchmark::State& state) {
         glBindFramebuffer(GL_FRAMEBUFFER, h->fbo());
         glViewport(0, 0, fx::bench::kFrameW, fx::bench::kFrameH);
         glUseProgram(owned.id);
-        glUniform2f(owned.uniform("uView"), w, hgt);
-        glUniform1i(owned.uniform("uJoin"), 0);
+        glUniform2f(owned.location(fx::kBandUniformNames, fx::kUView), w, hgt);
+        glUniform1i(owned.location(fx::kBandUniformNames, fx::kUJoin), 0);
         const int32_t viewport[4] = {0, 0, fx::bench::kFrameW, fx::bench::kFrameH};
         own = count([&] { g.drawBands(owned, 0, viewport); });
         glUseProgram(plain.id);
-        glUniform2f(plain.uniform("uView"), w, hgt);
+        glUniform2f(plain.location(fx::kBandUniformNames, fx::kUView), w, hgt);
         glBindVertexArray(vao);
         simple = count([&] { glDrawArrays(GL_TRIANGLES, 0, GLsizei(corners.size() / 2)); });
-        glUniform2f(plain.uniform("uView"), 0.0f, 0.0f);
+        glUniform2f(plain.location(fx::kBandUniformNames, fx::kUView), 0.0f, 0.0f);
         full = count([&] { glDrawArrays(GL_TRIANGLES, 0, 3); });
         glBindVertexArray(0);
         glUseProgram(0);

@@ -38,6 +38,7 @@
 #include "gl/gl_program.h"
 #include "shaders/band_vertex_glsl.h"
 #include "shaders/edge_library.glsl.h"
+#include "shaders/uniform_table.h"
 
 
 namespace {
@@ -154,7 +155,7 @@ public:
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(band_.id);
-        glUniform2f(band_.uniform("uView"), float(fx::bench::kFrameW), float(fx::bench::kFrameH));
+        glUniform2f(band_.location(fx::kBandUniformNames, fx::kUView), float(fx::bench::kFrameW), float(fx::bench::kFrameH));
         glBindVertexArray(fullscreenVao);
         glDrawArrays(GL_TRIANGLES, 0, 24);
         glBindVertexArray(0);
@@ -218,8 +219,8 @@ uint64_t ownedPixels(InProcessHost& h) {
     glBindFramebuffer(GL_FRAMEBUFFER, h.fbo());
     glViewport(0, 0, fx::bench::kFrameW, fx::bench::kFrameH);
     glUseProgram(probe.id);
-    glUniform2f(probe.uniform("uView"), float(fx::bench::kFrameW), float(fx::bench::kFrameH));
-    glUniform1i(probe.uniform("uJoin"), 0);
+    glUniform2f(probe.location(fx::kBandUniformNames, fx::kUView), float(fx::bench::kFrameW), float(fx::bench::kFrameH));
+    glUniform1i(probe.location(fx::kBandUniformNames, fx::kUJoin), 0);
     glBeginQuery(GL_SAMPLES_PASSED, q);
     h.beadrun()->geometry.drawBands(probe, 0, h.viewport4());
     glEndQuery(GL_SAMPLES_PASSED);

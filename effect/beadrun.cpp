@@ -12,6 +12,7 @@
 #include "geometry/geom_request.h"
 #include "shaders/band_vertex_glsl.h"
 #include "shaders/border_fragment.h"
+#include "shaders/uniform_table.h"
 #include "slices/preset_store.h"
 
 namespace fx {
@@ -295,19 +296,19 @@ void Beadrun::effectRender(const FxFrame& frame) {
     key.noGrids = geometry.layout().gridUnits() == 0;
     GlProgram& p = programFor(key);
     gl.useProgram(p.id);
-    gl.uniform2f(p.uniform("uView"), float(request.viewW), float(request.viewH));
-    gl.uniform1i(p.uniform("uJoin"), 0);
-    gl.uniform4fv(p.uniform("uRowG"), 3, &pattern.glyph[0][0]);
-    gl.uniform4fv(p.uniform("uRowW"), 3, &pattern.width[0][0]);
-    gl.uniform4fv(p.uniform("uRowP"), 3, &pattern.rowParams[0][0]);
-    gl.uniform4f(p.uniform("uPat"), pattern.period, v[kRowSize], pattern.rowCount, pattern.flags);
-    gl.uniform4f(p.uniform("uAnim"), marchPhase, float(mode), animPhase, cornerShift);
-    gl.uniform1f(p.uniform("uDir"), v[kRowSpeed] < 0.0f ? 1.0f : -1.0f);
-    gl.uniform4f(p.uniform("uCol"), paletteIndex, v[kRowColorSpread], colourPhase,
+    gl.uniform2f(p.location(kBandUniformNames, kUView), float(request.viewW), float(request.viewH));
+    gl.uniform1i(p.location(kBandUniformNames, kUJoin), 0);
+    gl.uniform4fv(p.location(kBandUniformNames, kURowG), 3, &pattern.glyph[0][0]);
+    gl.uniform4fv(p.location(kBandUniformNames, kURowW), 3, &pattern.width[0][0]);
+    gl.uniform4fv(p.location(kBandUniformNames, kURowP), 3, &pattern.rowParams[0][0]);
+    gl.uniform4f(p.location(kBandUniformNames, kUPat), pattern.period, v[kRowSize], pattern.rowCount, pattern.flags);
+    gl.uniform4f(p.location(kBandUniformNames, kUAnim), marchPhase, float(mode), animPhase, cornerShift);
+    gl.uniform1f(p.location(kBandUniformNames, kUDir), v[kRowSpeed] < 0.0f ? 1.0f : -1.0f);
+    gl.uniform4f(p.location(kBandUniformNames, kUCol), paletteIndex, v[kRowColorSpread], colourPhase,
                  static_cast<float>(std::fmod(frame.time, double(kPhaseWrap))));
-    gl.uniform4fv(p.uniform("uColA"), 1, colourA);
-    gl.uniform4fv(p.uniform("uColB"), 1, colourB);
-    gl.uniform4f(p.uniform("uOut"), glowAmount, std::fmax(0.7f * glowSize, 0.5f), v[kRowBrightness],
+    gl.uniform4fv(p.location(kBandUniformNames, kUColA), 1, colourA);
+    gl.uniform4fv(p.location(kBandUniformNames, kUColB), 1, colourB);
+    gl.uniform4f(p.location(kBandUniformNames, kUOut), glowAmount, std::fmax(0.7f * glowSize, 0.5f), v[kRowBrightness],
                  v[kRowFxOpacity]);
 
     geometry.drawBands(p, 0, frame.viewport);

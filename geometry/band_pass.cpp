@@ -7,6 +7,7 @@
 #include "geometry/band_instance.h"
 #include "geometry/geom_gpu.h"
 #include "gl/gl_program.h"
+#include "shaders/uniform_table.h"
 
 namespace fx {
 
@@ -27,16 +28,16 @@ void GeomGpu::drawBands(GlProgram& program, int32_t edgeUnit, int32_t primitiveC
     if (primitiveCount == 0 || instances <= 0) return;
 
     bindTexture(uint32_t(edgeUnit), edgeTex_.id);
-    gl.uniform1i(program.uniform("uEdgeTex"), edgeUnit);
+    gl.uniform1i(program.location(kBandUniformNames, kUEdgeTex), edgeUnit);
     bindTexture(kGridTexUnit, gridTex_.id);
-    gl.uniform1i(program.uniform("uGridTex"), kGridTexUnit);
+    gl.uniform1i(program.location(kBandUniformNames, kUGridTex), kGridTexUnit);
     bindTexture(kCellTexUnit, cellTex_.id);
-    gl.uniform1i(program.uniform("uCellTex"), kCellTexUnit);
+    gl.uniform1i(program.location(kBandUniformNames, kUCellTex), kCellTexUnit);
     bindTexture(kListTexUnit, listTex_.id);
-    gl.uniform1i(program.uniform("uListTex"), kListTexUnit);
+    gl.uniform1i(program.location(kBandUniformNames, kUListTex), kListTexUnit);
 
-    gl.uniform2f(program.uniform("uFragOrg"), float(viewport[0]), float(viewport[1]));
-    gl.uniform2f(program.uniform("uFragScale"), fragScale(renderW, viewport[2]),
+    gl.uniform2f(program.location(kBandUniformNames, kUFragOrg), float(viewport[0]), float(viewport[1]));
+    gl.uniform2f(program.location(kBandUniformNames, kUFragScale), fragScale(renderW, viewport[2]),
                  fragScale(renderH, viewport[3]));
 
     gl.bindVertexArray(bandBuffer_.vao);

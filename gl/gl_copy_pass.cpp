@@ -19,13 +19,18 @@ void main() {
 }
 )GLSL";
 
+namespace {
+enum CopyUniform : int32_t { kCopyTex, kCopyMaxUV, kCopyOp, kCopyUniformCount };
+constexpr const char* kCopyUniformNames[kCopyUniformCount] = {"uTex", "uMaxUV", "uOp"};
+}  // namespace
+
 void copyPass(const CopySource& source, GlProgram& copyProgram, uint32_t fullscreenVao, float opacity) {
     if (source.texture == 0 || copyProgram.id == 0) return;
     gl.useProgram(copyProgram.id);
     bindTexture(0, source.texture);
-    gl.uniform1i(copyProgram.uniform("uTex"), 0);
-    gl.uniform2f(copyProgram.uniform("uMaxUV"), source.maxUV[0], source.maxUV[1]);
-    gl.uniform1f(copyProgram.uniform("uOp"), opacity);
+    gl.uniform1i(copyProgram.location(kCopyUniformNames, kCopyTex), 0);
+    gl.uniform2f(copyProgram.location(kCopyUniformNames, kCopyMaxUV), source.maxUV[0], source.maxUV[1]);
+    gl.uniform1f(copyProgram.location(kCopyUniformNames, kCopyOp), opacity);
     drawFullscreen(fullscreenVao);
 }
 

@@ -1,6 +1,5 @@
 #include "gl/gl_program.h"
 
-#include <cstring>
 #include <string>
 
 #include "ffgl/gl_table.h"
@@ -73,30 +72,21 @@ bool GlProgram::link(const char* vertexSource, const char* fragmentSource, std::
     return false;
 }
 
-int32_t GlProgram::uniform(const char* name) {
-    if (!name) name = "";
-    // A frame asks for the same names in the same order every time: start after the last hit, so
-    // that each lookup of a steady frame compares one name.
-    const size_t n = uniformCache.size();
-    for (size_t k = 0; k < n; ++k) {
-        size_t i = nextUniform + k;
-        if (i >= n) i -= n;
-        if (std::strcmp(uniformCache[i].name.c_str(), name) == 0) {
-            nextUniform = i + 1;
-            return uniformCache[i].location;
-        }
+int32_t GlProgram::location(const char* const* names, int32_t count, int32_t slot) {
+    if (id == 0 || !names || slot < 0 || slot >= count || count > kMaxTableUniforms) return -1;
+    if (table_ != names || tableCount_ != count) {
+        for (int32_t i = 0; i < count; ++i) locations_[size_t(i)] = names[i] ? gl.getUniformLocation(id, names[i]) : -1;
+        table_ = names;
+        tableCount_ = count;
     }
-    const int32_t location = gl.getUniformLocation(id, name);
-    uniformCache.push_back({name, location});
-    nextUniform = uniformCache.size();
-    return location;
+    return locations_[size_t(slot)];
 }
 
 void GlProgram::release() {
     if (id != 0) gl.deleteProgram(id);
     id = 0;
-    uniformCache.clear();
-    nextUniform = 0;
+    table_ = nullptr;
+    tableCount_ = 0;
 }
 
 namespace {

@@ -1,44 +1,30 @@
 #pragma once
-// A linked GL program (vertex + fragment stage, GLSL "#version 410 core") with a cache of the
-// uniform locations asked for so far. Fragment sources are assembled from a body: the version line,
-// the common helper block, then the body.
+// A linked GL program (vertex + fragment stage, GLSL "#version 410 core") and the locations of
+// its uniforms, named by a table: an array of names whose positions are the slots the callers
+// use (the band program's table is shaders/uniform_table.h). Fragment sources are assembled from
+// a body: the version line, the common helper block, then the body.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace fx {
 
+// The most names a uniform table may hold: the band program has 18.
+inline constexpr int32_t kMaxTableUniforms = 32;
+
 // Move-only, for the reason GlTexture gives; release() runs at GL de-initialisation.
 struct GlProgram {
-    struct CachedUniform {
-        std::string name;
-        int32_t location;
-    };
-
-    uint32_t id = 0;                          // GL program name; 0 = no program
-    std::vector<CachedUniform> uniformCache;  // in lookup order, -1 answers included
-    size_t nextUniform = 0;                   // where the next lookup starts searching the cache
+    uint32_t id = 0;  // GL program name; 0 = no program
 
     GlProgram() = default;
     GlProgram(const GlProgram&) = delete;
     GlProgram& operator=(const GlProgram&) = delete;
-    GlProgram(GlProgram&& other) noexcept
-        : id(other.id), uniformCache(std::move(other.uniformCache)), nextUniform(other.nextUniform) {
-        other.id = 0;
-        other.uniformCache.clear();
-        other.nextUniform = 0;
-    }
+    GlProgram(GlProgram&& other) noexcept { take(other); }
     GlProgram& operator=(GlProgram&& other) noexcept {
         if (this != &other) {
             release();
-            id = other.id;
-            uniformCache = std::move(other.uniformCache);
-            nextUniform = other.nextUniform;
-            other.id = 0;
-            other.uniformCache.clear();
-            other.nextUniform = 0;
+            take(other);
         }
         return *this;
     }
@@ -48,10 +34,33 @@ struct GlProgram {
     // Compiles both stages and links them; on failure appends one "[vs] ", "[fs] " or "[link] "
     // message to log (when given) and leaves the object without a program.
     bool link(const char* vertexSource, const char* fragmentSource, std::string* log);
-    // Location of a uniform: asks GL once per name, then answers from the cache.
-    int32_t uniform(const char* name);
-    // Deletes the program (if any) and empties the cache.
+    // Location of uniform `slot` of a table of names. The first call after a link, or after a
+    // call with another table, asks GL for every name of the table at once; the calls after it
+    // only index. A slot outside the table, a name the program lacks and a call without a program
+    // answer -1, which GL's uniform calls ignore.
+    template <size_t N>
+    int32_t location(const char* const (&names)[N], int32_t slot) {
+        static_assert(N <= size_t(kMaxTableUniforms), "a uniform table longer than kMaxTableUniforms");
+        return location(names, int32_t(N), slot);
+    }
+    int32_t location(const char* const* names, int32_t count, int32_t slot);
+    // Deletes the program (if any) and forgets the locations.
     void release();
+
+private:
+    void take(GlProgram& other) {
+        id = other.id;
+        table_ = other.table_;
+        tableCount_ = other.tableCount_;
+        locations_ = other.locations_;
+        other.id = 0;
+        other.table_ = nullptr;
+        other.tableCount_ = 0;
+    }
+
+    const char* const* table_ = nullptr;  // the table locations_ was resolved from; none yet
+    int32_t tableCount_ = 0;
+    std::array<int32_t, kMaxTableUniforms> locations_{};
 };
 
 // Assembles "#version 410 core\n" + the common helper block + fragmentBody and links it with
@@ -88,7 +97,7 @@ struct GlProgramBuild {
     // Issues both compiles and the link. False when GL made no shader or program (nothing pending).
     bool start(const char* vertexSource, const char* fragmentSource);
     // Pending until the driver reports completion; then Linked, with the program handed to `out`
-    // (an empty cache), or Failed, with the logs appended to log as GlProgram::link appends them.
+    // (no locations resolved yet), or Failed, with the logs appended to log as GlProgram::link appends them.
     // Idle when nothing was started. Either end leaves this object empty.
     State poll(GlProgram& out, std::string* log);
     // Deletes what is still pending (GL allows deleting a program whose build has not finished).

@@ -14,6 +14,7 @@
 #include "geometry/pattern_fit.h"
 #include "gl/gl_program.h"
 #include "shaders/band_vertex_glsl.h"
+#include "shaders/uniform_table.h"
 #include "tests/geometry_layout/layout_scenes.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_target.h"
@@ -63,7 +64,7 @@ protected:
             gl.disable(GL_BLEND);
         }
         gl.useProgram(program.id);
-        gl.uniform2f(program.uniform("uView"), float(geom.renderW()), float(geom.renderH()));
+        gl.uniform2f(program.location(kBandUniformNames, kUView), float(geom.renderW()), float(geom.renderH()));
         const int32_t viewport[4] = {vx, vy, vw, vh};
         geom.drawBands(program, 0, viewport);
         gl.useProgram(0);

@@ -14,6 +14,10 @@ namespace fx {
 namespace {
 
 
+// Its uniforms as a table: a missing one, and one whose name is a prefix of a live one.
+enum { kOp, kMissing, kMaxUV, kPrefix, kGoodCount };
+constexpr const char* kGoodUniforms[kGoodCount] = {"uOp", "uMissing", "uMaxUV", "uO"};
+
 constexpr const char* kGoodBody = R"(
 uniform float uOp;
 uniform vec2 uMaxUV;
@@ -49,7 +53,7 @@ TEST_F(GlProgramTest, FailuresReportTheirStageAndLeaveNothingBehind) {
         GlCallTally counter;
         EXPECT_FALSE(buildProgram(program, c.fragmentBody, c.vertexSource, &log));
         EXPECT_EQ(program.id, 0u);
-        EXPECT_TRUE(program.uniformCache.empty());
+        EXPECT_EQ(program.location(kGoodUniforms, kOp), -1);
         EXPECT_EQ(log.rfind(c.logPrefix, 0), 0u) << log;
         EXPECT_GT(log.size(), std::string(c.logPrefix).size()) << "the compiler's message follows the prefix";
         EXPECT_EQ(counter.count("glCreateShader"), c.shadersCreated);
@@ -94,7 +98,7 @@ TEST_F(GlProgramTest, ParallelBuildWaitsForCompletionThenEndsLikeTheBlockingBuil
         if (!c.logPrefix) {
             EXPECT_EQ(end, GlProgramBuild::State::Linked);
             EXPECT_NE(program.id, 0u);
-            EXPECT_GE(program.uniform("uOp"), 0);
+            EXPECT_GE(program.location(kGoodUniforms, kOp), 0);
             EXPECT_TRUE(log.empty()) << log;
         } else {
             EXPECT_EQ(end, GlProgramBuild::State::Failed);
@@ -129,43 +133,73 @@ TEST_F(GlProgramTest, BuildWithoutLogStillAnswers) {
     program.release();
 }
 
-TEST_F(GlProgramTest, UniformCacheAsksGlOncePerNameMissingIncluded) {
+TEST_F(GlProgramTest, UniformTableIsResolvedOncePerLinkMissingNamesIncluded) {
     GlProgram program;
     ASSERT_TRUE(buildProgram(program, kGoodBody));
     GlCallTally counter;
-    const int32_t op = program.uniform("uOp");
+    const int32_t op = program.location(kGoodUniforms, kOp);
     EXPECT_GE(op, 0);
-    EXPECT_EQ(program.uniform("uOp"), op);
-    EXPECT_EQ(program.uniform("uMissing"), -1);
-    EXPECT_EQ(program.uniform("uMissing"), -1);
-    EXPECT_NE(program.uniform("uMaxUV"), -1);
-    // A name that is a prefix of a cached one is a different name.
-    EXPECT_EQ(program.uniform("uO"), -1);
-    EXPECT_EQ(counter.count("glGetUniformLocation"), 4);
-    EXPECT_EQ(counter.total(), 4);
-    ASSERT_EQ(program.uniformCache.size(), 4u);
-    EXPECT_EQ(program.uniformCache[1].name, "uMissing");
-    EXPECT_EQ(program.uniformCache[1].location, -1);
+    EXPECT_EQ(program.location(kGoodUniforms, kMissing), -1);
+    EXPECT_GE(program.location(kGoodUniforms, kMaxUV), 0);
+    EXPECT_NE(program.location(kGoodUniforms, kMaxUV), op);
+    EXPECT_EQ(program.location(kGoodUniforms, kPrefix), -1) << "a prefix of a live name is another name";
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(program.location(kGoodUniforms, kOp), op);
+    EXPECT_EQ(counter.count("glGetUniformLocation"), kGoodCount) << "one question per name, all at once";
+    EXPECT_EQ(counter.total(), kGoodCount);
+    // Slots outside the table answer -1 without asking GL.
+    EXPECT_EQ(program.location(kGoodUniforms, -1), -1);
+    EXPECT_EQ(program.location(kGoodUniforms, kGoodCount), -1);
+    EXPECT_EQ(counter.total(), kGoodCount);
+
+    // Another table is resolved on its own; coming back resolves the first again.
+    constexpr const char* kOther[] = {"uMaxUV"};
+    const int32_t maxUV = program.location(kOther, 0);
+    EXPECT_EQ(maxUV, program.location(kGoodUniforms, kMaxUV));
+    EXPECT_EQ(counter.count("glGetUniformLocation"), 2 * kGoodCount + 1);
+
+    // A new link forgets the locations: the table is asked again.
+    ASSERT_TRUE(buildProgram(program, kGoodBody));
+    counter.reset();
+    EXPECT_GE(program.location(kGoodUniforms, kOp), 0);
+    EXPECT_EQ(counter.count("glGetUniformLocation"), kGoodCount);
     program.release();
 }
 
-TEST_F(GlProgramTest, UniformWithoutProgramCachesMinusOne) {
+TEST_F(GlProgramTest, UniformWithoutProgramAnswersMinusOneWithoutGl) {
     GlProgram program;
-    EXPECT_EQ(program.uniform("uOp"), -1);
     GlCallTally counter;
-    EXPECT_EQ(program.uniform("uOp"), -1);
+    EXPECT_EQ(program.location(kGoodUniforms, kOp), -1);
+    EXPECT_EQ(program.location(kGoodUniforms, kOp), -1);
     EXPECT_EQ(counter.total(), 0);
-    gl.getError();  // asking program 0 may raise GL_INVALID_VALUE; not this test's concern
+    // Released after a link: the same.
+    ASSERT_TRUE(buildProgram(program, kGoodBody));
+    EXPECT_GE(program.location(kGoodUniforms, kOp), 0);
+    program.release();
+    counter.reset();
+    EXPECT_EQ(program.location(kGoodUniforms, kOp), -1);
+    EXPECT_EQ(counter.count("glGetUniformLocation"), 0);
+}
+
+// A moved program carries its locations: the one moved from has neither program nor locations.
+TEST_F(GlProgramTest, MovedProgramKeepsItsLocations) {
+    GlProgram program;
+    ASSERT_TRUE(buildProgram(program, kGoodBody));
+    const int32_t op = program.location(kGoodUniforms, kOp);
+    GlProgram moved = std::move(program);
+    GlCallTally counter;
+    EXPECT_EQ(moved.location(kGoodUniforms, kOp), op);
+    EXPECT_EQ(counter.total(), 0);
+    EXPECT_EQ(program.location(kGoodUniforms, kOp), -1);  // NOLINT(bugprone-use-after-move): the state after a move is the point
+    moved.release();
 }
 
 TEST_F(GlProgramTest, RelinkDeletesTheOldProgramAlsoWhenTheNewLinkFails) {
     GlProgram program;
     ASSERT_TRUE(buildProgram(program, kGoodBody));
     const uint32_t first = program.id;
-    program.uniform("uOp");
+    program.location(kGoodUniforms, kOp);
     ASSERT_TRUE(buildProgram(program, kGoodBody));
     EXPECT_EQ(gl.isProgram(first), GL_FALSE);
-    EXPECT_TRUE(program.uniformCache.empty());
     const uint32_t second = program.id;
     std::string log;
     EXPECT_FALSE(buildProgram(program, "garbage", nullptr, &log));

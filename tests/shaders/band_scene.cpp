@@ -4,6 +4,7 @@
 #include "shaders/band_vertex_glsl.h"
 #include "shaders/edge_library.glsl.h"
 #include "shaders/glsl_concat.h"
+#include "shaders/uniform_table.h"
 
 namespace fx::test {
 
@@ -78,8 +79,8 @@ void BandScene::draw(bool additive, float clear) {
     target.bind();
     target.clear(clear, clear, clear, clear);
     gl.useProgram(program_.id);
-    gl.uniform2f(program_.uniform("uView"), float(width_), float(height_));
-    gl.uniform1i(program_.uniform("uJoin"), 0);
+    gl.uniform2f(program_.location(kBandUniformNames, kUView), float(width_), float(height_));
+    gl.uniform1i(program_.location(kBandUniformNames, kUJoin), 0);
     if (additive) {
         gl.enable(GL_BLEND);
         gl.blendEquation(GL_FUNC_ADD);

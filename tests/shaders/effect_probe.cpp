@@ -6,6 +6,7 @@
 #include "shaders/glyph_shapes.glsl.h"
 #include "shaders/level.glsl.h"
 #include "shaders/palette.glsl.h"
+#include "shaders/uniform_table.h"
 #include "tests/shaders/shader_harness.h"
 
 namespace fx::test {
@@ -34,6 +35,10 @@ void main() {
 }
 )GLSL";
 
+// The probe's own uniforms; the effect's are set through the band program's table.
+enum ProbeUniform : int32_t { kProbeWhat, kProbeA, kProbeB, kProbeUniformCount };
+constexpr const char* kProbeUniformNames[kProbeUniformCount] = {"uProbeWhat", "uProbeA", "uProbeB"};
+
 // The effect's own order: uniforms, sdBox/sdSeg/glyph, palette, rigid, level.
 constexpr auto kProbeBody = glslConcat(kBorderUniforms, kGlyphShapes, kPalette, kGlyphClasses, kLevel, kProbeMain);
 
@@ -52,45 +57,45 @@ void EffectProbe::use() { gl.useProgram(program_.id); }
 
 void EffectProbe::setDir(float dir) {
     use();
-    gl.uniform1f(program_.uniform("uDir"), dir);
+    gl.uniform1f(program_.location(kBandUniformNames, kUDir), dir);
 }
 
 void EffectProbe::setCol(float palette, float spread, float colourPhase, float time) {
     use();
-    gl.uniform4f(program_.uniform("uCol"), palette, spread, colourPhase, time);
+    gl.uniform4f(program_.location(kBandUniformNames, kUCol), palette, spread, colourPhase, time);
 }
 
 void EffectProbe::setCustom(float ar, float ag, float ab, float br, float bg, float bb) {
     use();
-    gl.uniform4f(program_.uniform("uColA"), ar, ag, ab, 1.0f);
-    gl.uniform4f(program_.uniform("uColB"), br, bg, bb, 1.0f);
+    gl.uniform4f(program_.location(kBandUniformNames, kUColA), ar, ag, ab, 1.0f);
+    gl.uniform4f(program_.location(kBandUniformNames, kUColB), br, bg, bb, 1.0f);
 }
 
 void EffectProbe::setAnimPhase(float z) {
     use();
-    gl.uniform4f(program_.uniform("uAnim"), 0.0f, 0.0f, z, 0.0f);
+    gl.uniform4f(program_.location(kBandUniformNames, kUAnim), 0.0f, 0.0f, z, 0.0f);
 }
 
 void EffectProbe::glyphAt(int id, float hx, float r, float cell, float centreX, float centreY) {
     use();
-    gl.uniform1i(program_.uniform("uProbeWhat"), 0);
-    gl.uniform4f(program_.uniform("uProbeA"), static_cast<float>(id), hx, r, cell);
-    gl.uniform4f(program_.uniform("uProbeB"), centreX, centreY, 0.0f, 0.0f);
+    gl.uniform1i(program_.location(kProbeUniformNames, kProbeWhat), 0);
+    gl.uniform4f(program_.location(kProbeUniformNames, kProbeA), static_cast<float>(id), hx, r, cell);
+    gl.uniform4f(program_.location(kProbeUniformNames, kProbeB), centreX, centreY, 0.0f, 0.0f);
     drawFullscreenPass();
 }
 
 void EffectProbe::paletteRow(float x0, float dx, float alt) {
     use();
-    gl.uniform1i(program_.uniform("uProbeWhat"), 1);
-    gl.uniform4f(program_.uniform("uProbeA"), x0, dx, alt, 0.0f);
+    gl.uniform1i(program_.location(kProbeUniformNames, kProbeWhat), 1);
+    gl.uniform4f(program_.location(kProbeUniformNames, kProbeA), x0, dx, alt, 0.0f);
     drawFullscreenPass();
 }
 
 void EffectProbe::levelRow(int row, float unit, float n, int mode, int flags) {
     use();
-    gl.uniform1i(program_.uniform("uProbeWhat"), 2);
-    gl.uniform4f(program_.uniform("uProbeA"), static_cast<float>(row), unit, n, 0.0f);
-    gl.uniform4f(program_.uniform("uProbeB"), static_cast<float>(mode), static_cast<float>(flags), 0.0f, 0.0f);
+    gl.uniform1i(program_.location(kProbeUniformNames, kProbeWhat), 2);
+    gl.uniform4f(program_.location(kProbeUniformNames, kProbeA), static_cast<float>(row), unit, n, 0.0f);
+    gl.uniform4f(program_.location(kProbeUniformNames, kProbeB), static_cast<float>(mode), static_cast<float>(flags), 0.0f, 0.0f);
     drawFullscreenPass();
 }
 

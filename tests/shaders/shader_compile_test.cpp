@@ -7,6 +7,7 @@
 #include "gl/gl_fullscreen.h"
 #include "shaders/band_vertex_glsl.h"
 #include "shaders/border_fragment.h"
+#include "shaders/uniform_table.h"
 #include "tests/shaders/effect_probe.h"
 #include "tests/shaders/shader_harness.h"
 #include "tests/support/gl_context.h"
@@ -45,12 +46,11 @@ TEST(ShaderCompile, BorderProgramLinksWithEmptyLogAndKnowsItsUniforms) {
     std::string log;
     ASSERT_TRUE(buildProgram(program, borderFragmentBody(), kBandVertexGlsl, &log)) << log;
     EXPECT_EQ(programLog(program.id), "");
-    // Every uniform the frame sets and the band pass binds is live in the linked program; uJoin
-    // is the one the shading never reads (the mitre is the only joint shape).
-    for (const char* name : {"uView", "uRowG", "uRowW", "uRowP", "uPat", "uAnim", "uDir", "uCol", "uColA",
-                             "uColB", "uOut", "uEdgeTex", "uGridTex", "uCellTex", "uListTex", "uFragOrg",
-                             "uFragScale"}) {
-        EXPECT_GE(program.uniform(name), 0) << name;
+    // Every uniform of the table that the frame sets and the band pass binds is live in the linked
+    // program; uJoin is the one the shading never reads (the mitre is the only joint shape).
+    for (int32_t slot = 0; slot < kBandUniformCount; ++slot) {
+        if (slot == kUJoin) continue;
+        EXPECT_GE(program.location(kBandUniformNames, slot), 0) << kBandUniformNames[slot];
     }
     EXPECT_EQ(gl.getError(), static_cast<GLenum>(GL_NO_ERROR));
     program.release();
