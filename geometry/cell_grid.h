@@ -9,9 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "geometry/box_tree.h"
+#include "geometry/cell_prim.h"
 #include "geometry/edge_prim.h"
 #include "geometry/quad_box.h"
-#include "geometry/worker_pool.h"
 
 namespace fx {
 
@@ -33,38 +34,6 @@ inline constexpr int32_t kUnitGridFloats = 8;          // floats per UnitGrid re
 // little; tiles of 6 x 6 with a slack of 3 cells took the fewest instructions on the joined units
 // (measured against 4 x 4 and 8 x 8 with slacks of 2 to 4 cells).
 inline constexpr int32_t kGridTileCells = 6;
-
-// One primitive of the unit run, prepared for distance queries.
-struct CellPrim {
-    float a[2], b[2];
-    float centre[2];
-    float dir[2];      // (b - a) / l
-    float normal[2];   // (-dir.y, dir.x), towards the unit's inside
-    float radius;
-    float turn;        // +1 left-turning corner arc, -1 right-turning; 1 for a segment
-    float l;           // chord length, at least 1e-4
-    bool isArc;
-    float box[4];      // minX, minY, maxX, maxY: the chord's end points widened by the bulge
-};
-
-// The primitive as the distance queries want it.
-CellPrim cellPrimOf(const EdgePrim& e);
-
-// Distance (px) from (px, py) to the primitive: to the chord for a segment; for an arc, to its
-// circle inside the arc's wedge and to the nearer end point outside it.
-float primDistance(const CellPrim& p, float px, float py);
-
-// Box tree over the primitives of a run; nodes in a flat list with the root first.
-struct BoxNode {
-    float minX, minY, maxX, maxY;  // union of the boxes of its primitives
-    int32_t left, right;           // child node numbers; -1 in a leaf
-    int32_t first, count;          // range of the order list; count 0 in an inner node
-};
-struct BoxTree {
-    std::vector<BoxNode> nodes;
-    std::vector<int32_t> order;  // local primitive numbers 0 .. n - 1
-    void build(const std::vector<CellPrim>& prims);
-};
 
 // Placement of one grid.
 struct GridShape {
@@ -90,47 +59,7 @@ struct CellGridResult {
     std::vector<float> alongMin, alongMax, acrossMin, acrossMax;
 };
 
-// Result of one band of rows of a grid, written only by the thread that runs it, with the
-// working lists of its cell searches.
-struct GridBand {
-    int32_t row0 = 0, row1 = 0;     // rows row0 .. row1 - 1
-    std::vector<int32_t> cells;     // first entry (band-local), entry count; per cell
-    std::vector<int32_t> entries;   // primitive indices in the whole list
-    // Extents per primitive of the run: along min, across min, along max, across max.
-    std::vector<float> extents;
-    bool failed = false;  // out of memory, or the entry budget ran out: the grid is declined
-    // Candidate lists of the tiles of the current tile row (cell_grid.cpp).
-    std::vector<int32_t> tileBegin, tileEnd, tileLocal;
-    std::vector<float> tileBound, tileDist2;  // bound (px), squared distance to the tile (px²)
-    // Boxes of the tile list's entries, one array per side, as the gather found them.
-    std::vector<float> tileMinX, tileMinY, tileMaxX, tileMaxY;
-    // Per column (row) of the tile, each entry's squared distance across (along) to that
-    // column's (row's) cell centres: a cell's box test is then one sum, four entries at a time.
-    std::vector<float> tileDx2[kGridTileCells], tileDy2[kGridTileCells];
-    struct Found {
-        int32_t local;
-        float d;
-    };
-    std::vector<Found> found;  // one cell's hits; sized for every primitive of the run
-    std::vector<int32_t> candidates;  // one cell's tile entries that pass the box test
-    // The band's list entries are entries[0 .. entryCount - 1]; the vector only grows, so that a
-    // later layout writes into memory it already has.
-    size_t entryCount = 0;
-};
-
-// The box tree of a run and what the cell searches derive from it. All of it follows from the
-// boxes of the run's primitives alone, so a grid of the same primitives (a reach that moved, which
-// changes the grid's shape but no primitive) takes it as it is.
-struct KeptTree {
-    std::vector<float> key;  // the run's boxes, 4 floats per primitive in run order
-    BoxTree tree;
-    std::vector<int32_t> leafOf, parentOf;
-    std::vector<uint8_t> nanBox;
-    std::vector<float> orderBox;  // the boxes in the tree's order, 4 floats each
-    bool anyNanBox = false;
-    uint64_t lastUse = 0;
-};
-// Trees kept: one per complex unit of a layout up to this many (a real file can have several).
+// Box trees kept: one per complex unit of a layout up to this many (a real file can have several).
 // With more complex units than this, the units come in the same order every layout and the least
 // recently used tree is always the one needed next, so every tree is rebuilt: slower, never wrong.
 inline constexpr int32_t kKeptTrees = 8;
@@ -139,18 +68,19 @@ inline constexpr int32_t kKeptTrees = 8;
 // rebuild of the same unit (an animated reach or corner radius) neither allocates nor touches
 // fresh pages once its largest grid has been built, and a grid of unchanged primitives builds no
 // tree.
+struct CellGridWork;  // the kept trees, bands and workers (cell_grid_work.h)
 struct CellGridScratch {
     std::vector<CellPrim> prims;  // filled by the caller: the run, in run order
-    std::vector<KeptTree> trees;
-    uint64_t uses = 0;
-    // Per primitive of the run, what a cell's extents update needs, kFrameFloats each
-    // (cell_grid.cpp): its directions, its half cell width and its start point.
-    std::vector<float> frames;
-    std::vector<GridBand> bands;
-    // The threads that build the bands of large grids, kept parked from one layout to the next.
-    std::unique_ptr<WorkerPool> workers;
     CellGridResult result;
     int32_t treesBuilt = 0;  // trees built (not found kept) so far: tests see the reuse
+    std::unique_ptr<CellGridWork> work;  // made by the first grid
+
+    CellGridScratch();
+    ~CellGridScratch();
+    CellGridScratch(CellGridScratch&&) noexcept;
+    CellGridScratch& operator=(CellGridScratch&&) noexcept;
+    // Trees kept for the grids to come, at most kKeptTrees.
+    size_t keptTrees() const;
 };
 
 // Builds the grid of one run (prims in run order; quads in the same order; firstIndex = list

@@ -522,7 +522,7 @@ TEST(SearchReference, KeptTreesFollowThePrimitives) {
         std::vector<float> keptCells, keptList;
         ASSERT_TRUE(buildCellGrid(kept, s.quads.data(), 3, 2, keptCells, keptList));
         EXPECT_EQ(kept.treesBuilt, s.treesBuilt);
-        EXPECT_LE(kept.trees.size(), size_t(kKeptTrees));
+        EXPECT_LE(kept.keptTrees(), size_t(kKeptTrees));
         std::vector<float> freshCells, freshList;
         CellGridResult fresh;
         ASSERT_TRUE(buildCellGrid(*s.prims, s.quads.data(), 3, 2, freshCells, freshList, fresh));
