@@ -109,8 +109,8 @@ InProcessHost* host() {
 }
 
 int rowOf(const fx::FxPlugin& p, const char* name) {
-    for (int32_t r = 0; r < p.desc.paramCount; ++r)
-        if (std::string(name) == p.desc.params[r].name) return r;
+    for (int32_t r = 0; r < p.desc().paramCount; ++r)
+        if (std::string(name) == p.desc().params[r].name) return r;
     return -1;
 }
 

@@ -32,8 +32,8 @@ public:
 };
 
 int rowByName(const FxPlugin& p, const std::string& name) {
-    for (int32_t r = 0; r < p.desc.paramCount; ++r) {
-        if (name == p.desc.params[r].name) return r;
+    for (int32_t r = 0; r < p.desc().paramCount; ++r) {
+        if (name == p.desc().params[r].name) return r;
     }
     return -1;
 }
@@ -106,13 +106,13 @@ bool InProcessHost::apply(const Scene& scene, std::string* error, int steadyFram
     FxPlugin& p = *plugin_;
     bool newPreset = false;
     // Every scene starts from the defaults, so that no value of the previous one stays.
-    for (int32_t r = 0; r < p.desc.paramCount; ++r) {
-        const ParamDesc& d = p.desc.params[r];
+    for (int32_t r = 0; r < p.desc().paramCount; ++r) {
+        const ParamDesc& d = p.desc().params[r];
         if (d.kind == ParamKind::Float || d.kind == ParamKind::Int || d.kind == ParamKind::Bool ||
             d.kind == ParamKind::Option) {
             p.setValue(r, d.defaultValue);
         } else if ((d.kind == ParamKind::Text || d.kind == ParamKind::File) && !p.textValue(r).empty()) {
-            p.setTextParameter(uint32_t(p.firstHostIndex[size_t(r)]), "");
+            p.setTextParameter(uint32_t(p.firstHostIndex()[size_t(r)]), "");
             newPreset = true;
         }
     }
@@ -122,9 +122,9 @@ bool InProcessHost::apply(const Scene& scene, std::string* error, int steadyFram
             if (error) *error = "no parameter " + name;
             return false;
         }
-        const ParamDesc& d = p.desc.params[row];
+        const ParamDesc& d = p.desc().params[row];
         if (d.kind == ParamKind::Text || d.kind == ParamKind::File) {
-            p.setTextParameter(uint32_t(p.firstHostIndex[size_t(row)]), value.c_str());
+            p.setTextParameter(uint32_t(p.firstHostIndex()[size_t(row)]), value.c_str());
             newPreset = true;
             continue;
         }

@@ -156,7 +156,7 @@ public:
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         glUseProgram(band_.id);
         glUniform2f(band_.location(fx::kBandUniformNames, fx::kUView), float(fx::bench::kFrameW), float(fx::bench::kFrameH));
-        glBindVertexArray(fullscreenVao);
+        glBindVertexArray(fullscreenVao());
         glDrawArrays(GL_TRIANGLES, 0, 24);
         glBindVertexArray(0);
         glDisable(GL_BLEND);

@@ -24,22 +24,22 @@ uint32_t ffglType(ParamKind kind) {
 
 FxPlugin::FxPlugin(const PluginDesc& d)
     : CFFGLPlugin(false),
-      desc(d),
-      firstHostIndex(static_cast<size_t>(d.paramCount > 0 ? d.paramCount : 0), 0),
-      values_(firstHostIndex.size(), 0.0f),
-      colours_(firstHostIndex.size(), std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f}),
-      texts_(firstHostIndex.size()),
-      eventCounts_(firstHostIndex.size()),
-      eventSeen_(firstHostIndex.size(), 0) {
+      desc_(d),
+      firstHostIndex_(static_cast<size_t>(d.paramCount > 0 ? d.paramCount : 0), 0),
+      values_(firstHostIndex_.size(), 0.0f),
+      colours_(firstHostIndex_.size(), std::array<float, 4>{0.0f, 0.0f, 0.0f, 0.0f}),
+      texts_(firstHostIndex_.size()),
+      eventCounts_(firstHostIndex_.size()),
+      eventSeen_(firstHostIndex_.size(), 0) {
     setMinInputs(1);
     setMaxInputs(1);
     // The motion runs on the steady wall clock (fx_clock.h) and the beat on the host's bar phase;
     // the host time is kept but never read, so the host is told the effect does not follow it.
     setTimeSupported(false);
     uint32_t h = 0;
-    for (int32_t r = 0; r < static_cast<int32_t>(firstHostIndex.size()); ++r) {
-        const ParamDesc& row = desc.params[r];
-        firstHostIndex[r] = static_cast<int32_t>(h);
+    for (int32_t r = 0; r < static_cast<int32_t>(firstHostIndex_.size()); ++r) {
+        const ParamDesc& row = desc_.params[r];
+        firstHostIndex_[r] = static_cast<int32_t>(h);
         const int32_t count = hostParamCount(row.kind);
         switch (row.kind) {
         case ParamKind::Float:
@@ -84,7 +84,7 @@ FxPlugin::FxPlugin(const PluginDesc& d)
             break;
         }
         }
-        for (int32_t c = 0; c < count; ++c) hostParams.push_back(HostParam{r, c});
+        for (int32_t c = 0; c < count; ++c) hostParams_.push_back(HostParam{r, c});
         if (row.group && row.group[0])
             for (int32_t c = 0; c < count; ++c) setParamGroup(h + static_cast<uint32_t>(c), row.group);
         h += static_cast<uint32_t>(count);
@@ -94,10 +94,10 @@ FxPlugin::FxPlugin(const PluginDesc& d)
 FxPlugin::~FxPlugin() = default;
 
 const ParamDesc* FxPlugin::rowOf(uint32_t hostIndex, int32_t* row, int32_t* component) const {
-    if (hostIndex >= hostParams.size()) return nullptr;
-    *row = hostParams[hostIndex].row;
-    *component = hostParams[hostIndex].component;
-    return &desc.params[*row];
+    if (hostIndex >= hostParams_.size()) return nullptr;
+    *row = hostParams_[hostIndex].row;
+    *component = hostParams_[hostIndex].component;
+    return &desc_.params[*row];
 }
 
 }  // namespace fx

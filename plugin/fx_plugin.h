@@ -97,17 +97,36 @@ public:
     // Read on the frame thread, or between frames.
     const ClockState& clockState() const { return clock_; }
 
-    // ---- fields, in this order ----
-    uint32_t fullscreenVao = 0;  // empty vertex array of full-screen triangles; 0 = none
-    PluginDesc desc;
-    std::vector<HostParam> hostParams;     // per host index; fixed at construction
-    std::vector<int32_t> firstHostIndex;   // per row; fixed at construction
-    bool glReady = false;
-    bool built = false;
-    bool effectReady = false;
-    GlProgram copyProgram;
+    // ---- what the frame has set up, read by tests and tools ----
+    const PluginDesc& desc() const { return desc_; }
+    // Per host index, the row and colour component it sets; fixed at construction.
+    const std::vector<HostParam>& hostParams() const { return hostParams_; }
+    // Per row, its first host index; fixed at construction.
+    const std::vector<int32_t>& firstHostIndex() const { return firstHostIndex_; }
+    // GL entry points loaded (initGL), the shared objects made on the first frame, and the
+    // effect built on it.
+    bool glReady() const { return glReady_; }
+    bool built() const { return built_; }
+    bool effectReady() const { return effectReady_; }
+    // The shared objects: the copy program and the empty vertex array of full-screen triangles
+    // (0 = none), which effects draw full-screen passes with.
+    const GlProgram& copyProgram() const { return copyProgram_; }
+    uint32_t fullscreenVao() const { return fullscreenVao_; }
 
 private:
+    // The frame tests take GL away under a built instance.
+    friend class FxPluginFrameTest;
+
+    // ---- fields, in this order: the stores below are sized from firstHostIndex_ ----
+    uint32_t fullscreenVao_ = 0;
+    PluginDesc desc_;
+    std::vector<HostParam> hostParams_;
+    std::vector<int32_t> firstHostIndex_;
+    bool glReady_ = false;
+    bool built_ = false;
+    bool effectReady_ = false;
+    GlProgram copyProgram_;
+
     // A text or file row's value in two slots. The host reads a get's answer after the call has
     // returned, possibly while another of its threads sets the row: so a set writes the slot that
     // is not current and only then makes it current, and the text a get answered stays whole and
@@ -118,7 +137,7 @@ private:
         const std::string& value() const { return slot[current]; }
     };
 
-    // The per-row stores, sized at construction from firstHostIndex (declared above them).
+    // The per-row stores, sized at construction from firstHostIndex_ (declared above them).
     std::vector<float> values_;                  // per row; relaxed atomic access only
     std::vector<std::array<float, 4>> colours_;  // per row; relaxed atomic access only
     std::vector<TextSlots> texts_;               // per row, guarded by textLock_

@@ -43,31 +43,31 @@ constexpr int kTextureUnits = 8;
 }  // namespace
 
 FFResult FxPlugin::initGL(const FFGLViewportStruct* /*viewport*/) {
-    glReady = loadGL();
-    built = false;
-    effectReady = false;
+    glReady_ = loadGL();
+    built_ = false;
+    effectReady_ = false;
     clock_.lastClock = 0.0;
     return FF_SUCCESS;
 }
 
 FFResult FxPlugin::deInitGL() {
-    if (glReady) {
+    if (glReady_) {
         try {
             effectRelease();
         } catch (...) {
         }
-        copyProgram.release();
-        deleteFullscreenVao(fullscreenVao);
+        copyProgram_.release();
+        deleteFullscreenVao(fullscreenVao_);
         drainGlErrors(kErrorReads);
     }
-    built = false;
-    effectReady = false;
+    built_ = false;
+    effectReady_ = false;
     return FF_SUCCESS;
 }
 
 void FxPlugin::copyPass(const FxFrame& frame, float opacity) {
     const CopySource source{frame.inputTex, {frame.maxUV[0], frame.maxUV[1]}};
-    ::fx::copyPass(source, copyProgram, fullscreenVao, opacity);
+    ::fx::copyPass(source, copyProgram_, fullscreenVao_, opacity);
 }
 
 FFResult FxPlugin::processOpenGL(const ProcessOpenGLStruct* host) {
@@ -84,7 +84,7 @@ FFResult FxPlugin::processOpenGL(const ProcessOpenGLStruct* host) {
             input.HardwareHeight ? static_cast<float>(input.Height) / static_cast<float>(input.HardwareHeight) : 1.0f;
     }
     if (frame.inputTex == 0) return FF_FAIL;
-    if (!glReady) return FF_FAIL;
+    if (!glReady_) return FF_FAIL;
 
     drainGlErrors(kErrorReads);
     frame.hostFbo = host->HostFBO;
@@ -96,24 +96,24 @@ FFResult FxPlugin::processOpenGL(const ProcessOpenGLStruct* host) {
 
     stepClock(frame);
 
-    if (!built) {
-        built = true;
-        createFullscreenVao(fullscreenVao);
+    if (!built_) {
+        built_ = true;
+        createFullscreenVao(fullscreenVao_);
         bool copyBuilt = false;
         try {
-            copyBuilt = buildProgram(copyProgram, kCopyFragmentBody);
+            copyBuilt = buildProgram(copyProgram_, kCopyFragmentBody);
         } catch (...) {
             copyBuilt = false;
         }
-        effectReady = false;
-        if (copyBuilt && fullscreenVao != 0) {
+        effectReady_ = false;
+        if (copyBuilt && fullscreenVao_ != 0) {
             try {
-                effectReady = effectBuild();
+                effectReady_ = effectBuild();
             } catch (...) {
-                effectReady = false;
+                effectReady_ = false;
             }
         }
-        if (!effectReady) {
+        if (!effectReady_) {
             try {
                 effectRelease();
             } catch (...) {
@@ -123,7 +123,7 @@ FFResult FxPlugin::processOpenGL(const ProcessOpenGLStruct* host) {
         gl.viewport(frame.viewport[0], frame.viewport[1], frame.viewport[2], frame.viewport[3]);
     }
 
-    if (effectReady) {
+    if (effectReady_) {
         bool threw = false;
         try {
             effectRender(frame);
@@ -186,7 +186,7 @@ void FxPlugin::passThrough(const FxFrame& frame) {
     gl.disable(GL_BLEND);
     // The copy needs its program and the empty vertex array; without either it could draw nothing
     // and would leave whatever the host framebuffer held, so it clears instead.
-    if (frame.inputTex != 0 && copyProgram.id != 0 && fullscreenVao != 0) {
+    if (frame.inputTex != 0 && copyProgram_.id != 0 && fullscreenVao_ != 0) {
         copyPass(frame, 1.0f);
     } else {
         gl.clearColor(0.0f, 0.0f, 0.0f, 0.0f);

@@ -9,12 +9,12 @@ namespace {
 
 TEST(BeadrunParams, FortyHostParametersInRowOrder) {
     Beadrun b;
-    EXPECT_EQ(b.desc.paramCount, 34);
+    EXPECT_EQ(b.desc().paramCount, 34);
     EXPECT_EQ(b.numParams(), 40u);
-    EXPECT_EQ(b.firstHostIndex[kRowColorA], 12);
-    EXPECT_EQ(b.firstHostIndex[kRowColorB], 16);
-    EXPECT_EQ(b.firstHostIndex[kRowSize], 20);
-    EXPECT_EQ(b.firstHostIndex[kRowSourceMix], 39);
+    EXPECT_EQ(b.firstHostIndex()[kRowColorA], 12);
+    EXPECT_EQ(b.firstHostIndex()[kRowColorB], 16);
+    EXPECT_EQ(b.firstHostIndex()[kRowSize], 20);
+    EXPECT_EQ(b.firstHostIndex()[kRowSourceMix], 39);
     EXPECT_EQ(b.value(kRowBorder), 8.0f);
     EXPECT_EQ(b.value(kRowSpacing), 30.0f);
     EXPECT_EQ(b.value(kRowColorSpeed), 0.2f);

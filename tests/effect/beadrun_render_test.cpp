@@ -92,7 +92,7 @@ protected:
 
 TEST_F(BeadrunRender, DashCoversSixtyPercentOfEachPeriodCentredOnWholePatternNumbers) {
     const std::vector<float> px = frameAt(100.0);
-    ASSERT_TRUE(effect->effectReady);
+    ASSERT_TRUE(effect->effectReady());
     const int y = 5;  // pixel centres 5.5 px inside the bottom edge, inside the row (6 +- 4)
     for (int n = 1; n <= 6; ++n) {
         // Sum and centroid of coverage over one period starting in the middle of a gap.
@@ -252,7 +252,7 @@ TEST_F(BeadrunRender, EveryStyleDrawsOnTheFullFrameAndOnARealPresetLeavingTheDef
     set(kRowSlices, 0);
     set(kRowScreen, 1);
     const std::string presetFile = (test::fixturesDir() / "arena7_13_4screens_polygons_disabled.xml").string();
-    ASSERT_EQ(effect->setTextParameter(uint32_t(effect->firstHostIndex[kRowPresetFile]), presetFile.c_str()), FF_SUCCESS);
+    ASSERT_EQ(effect->setTextParameter(uint32_t(effect->firstHostIndex()[kRowPresetFile]), presetFile.c_str()), FF_SUCCESS);
     frameAt(t += 0.02);
     const SliceSetHandle loaded = PresetStore::instance().waitForGenerationChange(
         effect->presetView, before, PresetStore::Clock::now() + std::chrono::seconds(10));
@@ -353,7 +353,7 @@ TEST_F(BeadrunRender, ProgramsWithoutArcsOrGridsFollowTheGeometryAndDrawTheSame)
             const int32_t before = PresetStore::instance().snapshot(effect->presetView)->generation;
             set(kRowSlices, 0);
             set(kRowJoinBorders, 1);
-            ASSERT_EQ(effect->setTextParameter(uint32_t(effect->firstHostIndex[kRowPresetFile]), lattice.c_str()),
+            ASSERT_EQ(effect->setTextParameter(uint32_t(effect->firstHostIndex()[kRowPresetFile]), lattice.c_str()),
                       FF_SUCCESS);
             frameAt(t += 0.02);
             // The first lattice case loads the file; the next one finds it published.
@@ -514,7 +514,7 @@ TEST_F(BeadrunRender, InstancesOfOneContextShareProgramsAndEachDrawsItsOwnPictur
         other = std::make_unique<Beadrun>();
         const FFGLViewportStruct vp{0, 0, kW, kH};
         ASSERT_EQ(other->initGL(&vp), FF_SUCCESS);
-        for (int row = 0; row < effect->desc.paramCount; ++row) other->setValue(row, effect->value(row));
+        for (int row = 0; row < effect->desc().paramCount; ++row) other->setValue(row, effect->value(row));
         other->setValue(kRowSize, 14);
         other->setValue(kRowSpeed, -0.5f);
         other->setValue(kRowCorners, 1);

@@ -183,7 +183,7 @@ TEST_F(GlslangPrograms, EveryProgramThePluginBuildsPassesAsGlsl410Core) {
             target.bind();
             EXPECT_EQ(effect->processOpenGL(&host), FF_SUCCESS);
         }
-        EXPECT_TRUE(effect->effectReady);
+        EXPECT_TRUE(effect->effectReady());
         effect->deInitGL();
     }
     input.release();

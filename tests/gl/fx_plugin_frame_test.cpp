@@ -49,7 +49,7 @@ public:
         gl.blendFunc(GL_SRC_ALPHA, GL_ONE);
         gl.enable(GL_SCISSOR_TEST);
         gl.scissor(0, 0, 1, 1);
-        gl.useProgram(copyProgram.id);
+        gl.useProgram(copyProgram().id);
         gl.activeTexture(GL_TEXTURE5);
         gl.bindTexture(GL_TEXTURE_2D, frame.inputTex);
         gl.viewport(0, 0, 1, 1);
@@ -61,8 +61,13 @@ public:
 double testNow = 100.0;
 double testClock() { return testNow; }
 
+}  // namespace
+
+// Outside the anonymous namespace: FxPlugin names it a friend, so that a test can take GL away.
 class FxPluginFrameTest : public test::GlTest {
 protected:
+    static void setGlReady(FxPlugin& p, bool ready) { p.glReady_ = ready; }
+
     static constexpr int kW = 4;
     static constexpr int kH = 3;
 
@@ -82,7 +87,7 @@ protected:
         host = {1, &texturePtr, target->fbo()};
         FFGLViewportStruct vp{0, 0, kW, kH};
         ASSERT_EQ(effect.initGL(&vp), FF_SUCCESS);
-        ASSERT_TRUE(effect.glReady);
+        ASSERT_TRUE(effect.glReady());
     }
     void TearDown() override {
         effect.deInitGL();
@@ -115,6 +120,8 @@ protected:
     FFGLTextureStruct* texturePtr = nullptr;
     ProcessOpenGLStruct host{};
 };
+
+namespace {
 
 TEST_F(FxPluginFrameTest, TimeStepClampsAndResets) {
     struct Step { double at; float dt; bool reset; double time; };
@@ -232,12 +239,12 @@ TEST_F(FxPluginFrameTest, MissingInputOrGlFailsWithoutAnyGlCall) {
     GlCallTally counter;
     EXPECT_EQ(effect.processOpenGL(nullptr), FF_FAIL);
     for (const ProcessOpenGLStruct& c : cases) EXPECT_EQ(effect.processOpenGL(&c), FF_FAIL);
-    effect.glReady = false;
+    setGlReady(effect, false);
     EXPECT_EQ(effect.processOpenGL(&host), FF_FAIL);
     EXPECT_EQ(counter.total(), 0);
     EXPECT_TRUE(effect.frames.empty());
     EXPECT_EQ(effect.clockState().frameCount, 0u);
-    effect.glReady = true;
+    setGlReady(effect, true);
 }
 
 TEST_F(FxPluginFrameTest, EmptyViewportFailsAfterTheReset) {
@@ -293,19 +300,19 @@ TEST_F(FxPluginFrameTest, ThrowingRenderIsFollowedByThePassThrough) {
 
 TEST_F(FxPluginFrameTest, DeInitReleasesEverythingOnce) {
     ASSERT_EQ(frameAt(100.0), FF_SUCCESS);
-    const uint32_t program = effect.copyProgram.id;
-    const uint32_t vao = effect.fullscreenVao;
+    const uint32_t program = effect.copyProgram().id;
+    const uint32_t vao = effect.fullscreenVao();
     ASSERT_NE(program, 0u);
     ASSERT_NE(vao, 0u);
     const int releases = effect.releases;
     EXPECT_EQ(effect.deInitGL(), FF_SUCCESS);
     EXPECT_EQ(effect.releases, releases + 1);
-    EXPECT_EQ(effect.copyProgram.id, 0u);
-    EXPECT_EQ(effect.fullscreenVao, 0u);
+    EXPECT_EQ(effect.copyProgram().id, 0u);
+    EXPECT_EQ(effect.fullscreenVao(), 0u);
     EXPECT_EQ(gl.isProgram(program), GL_FALSE);
     EXPECT_EQ(gl.isVertexArray(vao), GL_FALSE);
-    EXPECT_FALSE(effect.built);
-    EXPECT_FALSE(effect.effectReady);
+    EXPECT_FALSE(effect.built());
+    EXPECT_FALSE(effect.effectReady());
 }
 
 TEST(FrameClock, SteadyByDefaultAndReplaceable) {

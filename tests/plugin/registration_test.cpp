@@ -12,9 +12,9 @@ namespace {
 TEST(Registration, HostIndicesFollowRowsWithFourPerColour) {
     TablePlugin p;
     EXPECT_EQ(p.numParams(), kTableHostParams);
-    ASSERT_EQ(p.hostParams.size(), kTableHostParams);
+    ASSERT_EQ(p.hostParams().size(), kTableHostParams);
     const std::vector<int32_t> first{0, 1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 17, 21, 21};
-    EXPECT_EQ(p.firstHostIndex, first);
+    EXPECT_EQ(p.firstHostIndex(), first);
     struct Row {
         uint32_t host;
         int32_t row, component;
@@ -36,8 +36,8 @@ TEST(Registration, HostIndicesFollowRowsWithFourPerColour) {
         {21, kRowLast, 0, "Last", FF_TYPE_STANDARD},
     };
     for (const Row& r : rows) {
-        EXPECT_EQ(p.hostParams[r.host].row, r.row) << r.host;
-        EXPECT_EQ(p.hostParams[r.host].component, r.component) << r.host;
+        EXPECT_EQ(p.hostParams()[r.host].row, r.row) << r.host;
+        EXPECT_EQ(p.hostParams()[r.host].component, r.component) << r.host;
         ASSERT_NE(p.param(r.host), nullptr);
         EXPECT_EQ(p.param(r.host)->name, r.name);
         EXPECT_EQ(p.param(r.host)->type, r.type) << r.host;
@@ -56,10 +56,10 @@ TEST(Registration, TableWithoutColoursMapsRowToSameHostIndex) {
         void effectRelease() override {}
         void effectRender(const FxFrame&) override {}
     } p;
-    ASSERT_EQ(p.hostParams.size(), 3u);
+    ASSERT_EQ(p.hostParams().size(), 3u);
     for (int32_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(p.firstHostIndex[i], i);
-        EXPECT_EQ(p.hostParams[i].row, i);
+        EXPECT_EQ(p.firstHostIndex()[i], i);
+        EXPECT_EQ(p.hostParams()[i].row, i);
     }
     EXPECT_EQ(p.param(2)->defaultValue, 1.0f);  // boolean true registered as 1
 }
