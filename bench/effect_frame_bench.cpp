@@ -89,7 +89,7 @@ InProcessHost* prepared(benchmark::State& state, bool passThrough, const Scene* 
     std::string why;
     // Enough frames for the look to settle and get its own program from the driver: a program
     // built inside a sink's frames would fail, and the steady frames would not be steady.
-    if (scene && !h->apply(*scene, &why, fx::Beadrun::kSettleFrames + 2)) {
+    if (scene && !h->apply(*scene, &why, fx::ProgramCache::kSettleFrames + 2)) {
         state.SkipWithError(why.c_str());
         return nullptr;
     }
@@ -365,8 +365,8 @@ void BM_InvocationCost(benchmark::State& state) {
     const BodyVariant& v = bodyVariants()[size_t(state.range(1))];
     if (std::string(v.name).rfind("specialised", 0) == 0) {
         // The program the effect draws with: specialised for the scene's style.
-        h->beadrun()->specialisePrograms = true;
-        h->beadrun()->settleFrames = 1;
+        h->beadrun()->programs.setSpecialise(true);
+        h->beadrun()->programs.setSettleFrames(1);
         h->frame();
         h->finish();
         for (auto _ : state) {
@@ -377,7 +377,7 @@ void BM_InvocationCost(benchmark::State& state) {
         return;
     }
     // The variants replace the general program, which draws only while specialising is off.
-    h->beadrun()->specialisePrograms = false;
+    h->beadrun()->programs.setSpecialise(false);
     std::string body, log;
     fx::GlProgram variant;
     if (!variantBody(v, &body)) {
@@ -388,16 +388,16 @@ void BM_InvocationCost(benchmark::State& state) {
         state.SkipWithError(("variant program: " + log).c_str());
         return;
     }
-    std::swap(variant, h->beadrun()->borderProgram());
+    std::swap(variant, h->beadrun()->programs.general());
     h->frame();
     h->finish();
     for (auto _ : state) {
         h->frame();
         h->finish();
     }
-    std::swap(variant, h->beadrun()->borderProgram());
+    std::swap(variant, h->beadrun()->programs.general());
     variant.release();
-    h->beadrun()->specialisePrograms = true;
+    h->beadrun()->programs.setSpecialise(true);
     state.SetLabel(scene.name + ": " + v.name);
 }
 BENCHMARK(BM_InvocationCost)
@@ -414,20 +414,20 @@ void BM_SpecialisedCost(benchmark::State& state) {
     InProcessHost* h = prepared(state, false, &scene);
     if (!h) return;
     fx::Beadrun* fx = h->beadrun();
-    fx->specialisePrograms = true;
-    fx->settleFrames = 1;
+    fx->programs.setSpecialise(true);
+    fx->programs.setSettleFrames(1);
     h->frame();
     h->finish();
     // The program that frame drew with is the one used last.
-    fx::Beadrun::StyleProgram* drawn = nullptr;
-    for (auto& sp : fx->stylePrograms)
+    const fx::ProgramCache::Slot* drawn = nullptr;
+    for (const auto& sp : fx->programs.slots())
         if (sp.key.style >= 0 && !sp.failed() && (!drawn || sp.lastUse > drawn->lastUse)) drawn = &sp;
     if (!drawn) {
         state.SkipWithError("no specialised program was built");
         return;
     }
     const BodyVariant& v = bodyVariants()[size_t(state.range(1))];
-    std::string body = fx::borderFragmentBodyFor(fx::Beadrun::specialisationOf(drawn->key));
+    std::string body = fx::borderFragmentBodyFor(fx::ProgramCache::specialisationOf(drawn->key));
     for (const auto& [from, to] : v.edits) {
         const std::string f = from;
         size_t at = body.find(f);
@@ -505,16 +505,16 @@ void BM_StyleSwitchFrame(benchmark::State& state) {
     scene.params.push_back({"Frame Only", "1"});
     InProcessHost* h = prepared(state, false, &scene);
     if (!h) return;
-    h->beadrun()->specialisePrograms = state.range(0) != 0;
+    h->beadrun()->programs.setSpecialise(state.range(0) != 0);
     // Every switch builds at once, as a look that had settled would.
-    h->beadrun()->settleFrames = 1;
+    h->beadrun()->programs.setSettleFrames(1);
     int i = 0;
     for (auto _ : state) {
         h->plugin()->setValue(fx::kRowBorder, float(40 + (i++ % 16)));
         h->frame();
         h->finish();
     }
-    h->beadrun()->specialisePrograms = true;
+    h->beadrun()->programs.setSpecialise(true);
     state.SetLabel(state.range(0) ? "specialised, each frame a new program" : "general program");
 }
 BENCHMARK(BM_StyleSwitchFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();

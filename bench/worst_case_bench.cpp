@@ -259,7 +259,7 @@ SceneRun runScene(const Scene& scene) {
     InProcessHost h;
     if (!h.create(false, &run.error)) return run;
     // The look's program from the first frame: this measures the quads, not the program builds.
-    h.beadrun()->settleFrames = 1;
+    h.beadrun()->programs.setSettleFrames(1);
     if (!h.apply(scene, &run.error, 1)) return run;
     run.change = measuredFrame(h);
     run.owned = ownedPixels(h);

@@ -8,9 +8,7 @@
 #include "effect/beadrun_params.h"
 #include "effect/border_styles.h"
 #include "ffgl/gl_table.h"
-#include "gl/gl_loader.h"
 #include "geometry/geom_request.h"
-#include "shaders/band_vertex_glsl.h"
 #include "shaders/border_fragment.h"
 #include "shaders/uniform_table.h"
 #include "slices/preset_store.h"
@@ -81,114 +79,20 @@ void hsbaToRgba(const float hsba[4], float rgba[4]) {
 
 Beadrun::Beadrun() : FxPlugin(beadrunDesc()) {}
 
-// The host de-initialises GL before it deletes an instance; one deleted without may have lost its
-// context, so its programs are only forgotten.
-Beadrun::~Beadrun() { dropPrograms(false); }
-
-void Beadrun::dropPrograms(bool contextCurrent) {
-    bool holds = general != nullptr;
-    for (const StyleProgram& sp : stylePrograms) holds = holds || sp.shelved;
-    if (!holds) return;  // the parameter-only instance of a host never touches the shelf
-    ProgramShelf& shelf = ProgramShelf::instance();
-    auto drop = [&](ShelvedProgram*& p) {
-        if (!p) return;
-        if (contextCurrent) shelf.release(p);
-        else shelf.abandon(p);
-        p = nullptr;
-    };
-    drop(general);
-    for (StyleProgram& sp : stylePrograms) {
-        drop(sp.shelved);
-        sp = StyleProgram{};
-    }
-    pendingKey = ProgramKey{};
-    pendingFrames = 0;
-}
+Beadrun::~Beadrun() = default;
 
 bool Beadrun::effectBuild() {
-    dropPrograms(true);
+    programs.drop(true);
     // Without any one of these the bands could not draw: the frame passes the input through
-    // instead of showing no border and saying nothing.
+    // instead of showing no border and saying nothing. The general program is taken only once
+    // the geometry's objects exist.
     if (!geometry.initGL()) return false;
-    glContext = glCurrentContext();
-    bool fresh = false;
-    general = ProgramShelf::instance().acquire(glContext, borderFragmentBody(), kBandVertexGlsl, &fresh);
-    // The instance that made the entry builds it, at once: nothing draws without it.
-    if (general && fresh) general->failed = !buildProgram(general->program, borderFragmentBody(), kBandVertexGlsl);
-    return borderProgram().valid();
+    return programs.acquire();
 }
 
 void Beadrun::effectRelease() {
     geometry.releaseGL();
-    dropPrograms(true);
-}
-
-BorderSpecialisation Beadrun::specialisationOf(const ProgramKey& key) {
-    BorderSpecialisation look{};
-    if (key.style < 0 || key.style >= kBorderStyleCount) return look;
-    const BorderStyle& style = kBorderStyles[key.style];
-    look.rowCount = style.rowCount;
-    for (int i = 0; i < style.rowCount && i < 3; ++i) {
-        for (int j = 0; j < 4; ++j) look.glyphIds[i][j] = static_cast<float>(style.rows[i].glyph[j]);
-    }
-    look.flags = style.flags;
-    look.palette = key.palette;
-    look.mode = key.mode;
-    look.glowOn = key.glowOn;
-    look.noArcs = key.noArcs;
-    look.noGrids = key.noGrids;
-    return look;
-}
-
-GlProgram& Beadrun::programOf(StyleProgram& sp) {
-    // Asked on every frame the look draws while pending: the completion query never waits.
-    GlProgram* built = sp.shelved ? sp.shelved->ready() : nullptr;
-    return built ? *built : borderProgram();
-}
-
-GlProgram& Beadrun::programFor(const ProgramKey& key) {
-    if (!specialisePrograms || !borderProgram().valid() || key.style < 0 || key.style >= kBorderStyleCount) {
-        return borderProgram();
-    }
-    ++programUses;
-    StyleProgram* slot = nullptr;
-    for (StyleProgram& sp : stylePrograms) {
-        if (sp.key == key) {
-            sp.lastUse = programUses;
-            return programOf(sp);
-        }
-        if (!slot || (slot->key.style >= 0 && (sp.key.style < 0 || sp.lastUse < slot->lastUse))) slot = &sp;
-    }
-    if (key == pendingKey) {
-        ++pendingFrames;
-    } else {
-        pendingKey = key;
-        pendingFrames = 1;
-    }
-    if (pendingFrames < settleFrames) return borderProgram();
-    ProgramShelf& shelf = ProgramShelf::instance();
-    if (slot->shelved) shelf.release(slot->shelved);
-    *slot = StyleProgram{};
-    slot->key = key;
-    slot->lastUse = programUses;
-    bool fresh = false;
-    try {
-        const std::string body = borderFragmentBodyFor(specialisationOf(key));
-        slot->shelved = shelf.acquire(glContext, body.c_str(), kBandVertexGlsl, &fresh);
-        ShelvedProgram* sp = fresh ? slot->shelved : nullptr;
-        if (sp && parallelShaderCompile()) {
-            sp->failed = !startBuildProgram(sp->build, body.c_str(), kBandVertexGlsl);
-        } else if (sp) {
-            sp->failed = !buildProgram(sp->program, body.c_str(), kBandVertexGlsl);
-        }
-    } catch (...) {
-        // Out of memory for the source text: the general program draws the look, and a new entry
-        // is marked failed so that no other instance waits on it either.
-        if (fresh && slot->shelved) slot->shelved->failed = true;
-    }
-    // A driver that built at once reports it complete here, and the look switches on this frame;
-    // so does a look another instance of the context has built.
-    return programOf(*slot);
+    programs.drop(true);
 }
 
 void Beadrun::advancePhases(float dt, double beats) {
@@ -294,7 +198,7 @@ void Beadrun::effectRender(const FxFrame& frame) {
     key.glowOn = glowAmount != 0.0f;
     key.noArcs = !geometry.built().hasArcs();
     key.noGrids = geometry.layout().gridUnits() == 0;
-    GlProgram& p = programFor(key);
+    GlProgram& p = programs.programFor(key);
     gl.useProgram(p.id);
     gl.uniform2f(p.location(kBandUniformNames, kUView), float(request.viewW), float(request.viewH));
     gl.uniform1i(p.location(kBandUniformNames, kUJoin), 0);

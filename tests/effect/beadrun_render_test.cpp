@@ -287,7 +287,7 @@ TEST_F(BeadrunRender, SpecialisedProgramsDrawWhatTheGeneralProgramDraws) {
     };
     set(kRowSpeed, 1.5f);
     set(kRowBpmSync, 3);
-    effect->settleFrames = 1;  // each look's program at its first frame
+    effect->programs.setSettleFrames(1);  // each look's program at its first frame
     double t = 100.0;
     for (const auto& c : cases) {
         SCOPED_TRACE("style " + std::to_string(c.style) + ", palette " + std::to_string(c.palette) +
@@ -298,23 +298,23 @@ TEST_F(BeadrunRender, SpecialisedProgramsDrawWhatTheGeneralProgramDraws) {
         set(kRowGlow, c.glow);
         set(kRowCornerRadius, c.radius);
         t += 0.37;
-        effect->specialisePrograms = true;
+        effect->programs.setSpecialise(true);
         const std::vector<float> special = frameAt(t);
-        effect->specialisePrograms = false;
+        effect->programs.setSpecialise(false);
         const std::vector<float> general = frameAt(t);
-        effect->specialisePrograms = true;
+        effect->programs.setSpecialise(true);
         expectSamePicture(special, general);
     }
     // More looks than the effect keeps programs for, and back: the evicted ones are built again.
     for (int round = 0; round < 2; ++round) {
-        for (int style = 0; style < int(Beadrun::kStylePrograms) + 3; ++style) {
+        for (int style = 0; style < int(ProgramCache::kSlots) + 3; ++style) {
             set(kRowBorder, float(style));
             frameAt(t += 0.02);
         }
     }
     int kept = 0;
-    for (const auto& sp : effect->stylePrograms) kept += sp.key.style >= 0 && sp.programId() != 0 ? 1 : 0;
-    EXPECT_EQ(kept, int(Beadrun::kStylePrograms));
+    for (const auto& sp : effect->programs.slots()) kept += sp.key.style >= 0 && sp.programId() != 0 ? 1 : 0;
+    EXPECT_EQ(kept, int(ProgramCache::kSlots));
 }
 
 // A program also leaves out the corner arcs and the cell grids when the geometry it draws has
@@ -332,7 +332,7 @@ TEST_F(BeadrunRender, ProgramsWithoutArcsOrGridsFollowTheGeometryAndDrawTheSame)
     set(kRowGlow, 1.0f);
     set(kRowGlowSize, 12.0f);
     set(kRowSpeed, 1.5f);
-    effect->settleFrames = 1;
+    effect->programs.setSettleFrames(1);
     double t = 100.0;
     const struct {
         const char* what;
@@ -370,18 +370,18 @@ TEST_F(BeadrunRender, ProgramsWithoutArcsOrGridsFollowTheGeometryAndDrawTheSame)
         EXPECT_EQ(!effect->geometry.built().hasArcs(), c.noArcs);
         EXPECT_EQ(effect->geometry.layout().gridUnits() == 0, c.noGrids);
         t += 0.37;
-        effect->specialisePrograms = true;
+        effect->programs.setSpecialise(true);
         const std::vector<float> special = frameAt(t);
-        const Beadrun::StyleProgram* drawn = nullptr;
-        for (const auto& sp : effect->stylePrograms)
+        const ProgramCache::Slot* drawn = nullptr;
+        for (const auto& sp : effect->programs.slots())
             if (sp.key.style >= 0 && (!drawn || sp.lastUse > drawn->lastUse)) drawn = &sp;
         ASSERT_NE(drawn, nullptr);
         EXPECT_FALSE(drawn->failed());
         EXPECT_EQ(drawn->key.noArcs, c.noArcs);
         EXPECT_EQ(drawn->key.noGrids, c.noGrids);
-        effect->specialisePrograms = false;
+        effect->programs.setSpecialise(false);
         const std::vector<float> general = frameAt(t);
-        effect->specialisePrograms = true;
+        effect->programs.setSpecialise(true);
         expectSamePicture(special, general);
     }
 }
@@ -391,17 +391,17 @@ TEST_F(BeadrunRender, ProgramsWithoutArcsOrGridsFollowTheGeometryAndDrawTheSame)
 TEST_F(BeadrunRender, OnlyALookThatHoldsGetsAProgramOfItsOwn) {
     auto built = [&] {
         int n = 0;
-        for (const auto& sp : effect->stylePrograms) n += sp.key.style >= 0 ? 1 : 0;
+        for (const auto& sp : effect->programs.slots()) n += sp.key.style >= 0 ? 1 : 0;
         return n;
     };
     double t = 100.0;
-    for (int frame = 0; frame < 3 * Beadrun::kSettleFrames; ++frame) {
+    for (int frame = 0; frame < 3 * ProgramCache::kSettleFrames; ++frame) {
         set(kRowBorder, float(frame % 5));
         frameAt(t += 0.02);
     }
     EXPECT_EQ(built(), 0) << "a sweep builds no program";
     set(kRowBorder, 7);
-    for (int frame = 1; frame < Beadrun::kSettleFrames; ++frame) frameAt(t += 0.02);
+    for (int frame = 1; frame < ProgramCache::kSettleFrames; ++frame) frameAt(t += 0.02);
     EXPECT_EQ(built(), 0) << "not settled yet";
     frameAt(t += 0.02);
     EXPECT_EQ(built(), 1);
@@ -448,11 +448,11 @@ TEST_F(BeadrunRender, ALookDrawsWithTheGeneralProgramUntilItsBuildIsReportedComp
             test::HeldBuilds driver;
             // The look holds; on its settling frame the build starts. Held from that frame only:
             // the first frame of a case builds the geometry's own programs the blocking way.
-            for (int f = 1; f < Beadrun::kSettleFrames; ++f) frameAt(t += 0.02);
+            for (int f = 1; f < ProgramCache::kSettleFrames; ++f) frameAt(t += 0.02);
             if (heldFrames > 0) driver.hold();
             frameAt(t += 0.02);
-            const Beadrun::StyleProgram* slot = nullptr;
-            for (const auto& sp : effect->stylePrograms) {
+            const ProgramCache::Slot* slot = nullptr;
+            for (const auto& sp : effect->programs.slots()) {
                 if (sp.key.style == styles[look - 1]) slot = &sp;
             }
             ASSERT_NE(slot, nullptr) << "the settled look has a slot";
@@ -460,11 +460,11 @@ TEST_F(BeadrunRender, ALookDrawsWithTheGeneralProgramUntilItsBuildIsReportedComp
             for (int f = 0; f < heldFrames; ++f) {
                 EXPECT_TRUE(slot->pending());
                 EXPECT_EQ(slot->programId(), 0u);
-                EXPECT_EQ(driver.lastProgramUsed(), effect->borderProgram().id) << "held frame " << f;
+                EXPECT_EQ(driver.lastProgramUsed(), effect->programs.general().id) << "held frame " << f;
                 // The frame drawn while pending against the general program's at the same clock.
-                effect->specialisePrograms = false;
+                effect->programs.setSpecialise(false);
                 const std::vector<float> general = frameAt(t);
-                effect->specialisePrograms = true;
+                effect->programs.setSpecialise(true);
                 const std::vector<float> pending = frameAt(t);
                 expectSamePicture(pending, general);
                 t += 0.02;
@@ -478,16 +478,16 @@ TEST_F(BeadrunRender, ALookDrawsWithTheGeneralProgramUntilItsBuildIsReportedComp
             }
             EXPECT_FALSE(slot->pending());
             ASSERT_NE(slot->programId(), 0u);
-            EXPECT_NE(slot->programId(), effect->borderProgram().id);
+            EXPECT_NE(slot->programId(), effect->programs.general().id);
             EXPECT_EQ(driver.lastProgramUsed(), slot->programId()) << "the look's own program draws";
             if (!c.parallel) {
                 EXPECT_EQ(driver.completionQueries(), 0) << "without the extension nothing polls";
             }
             t += 0.02;
             const std::vector<float> special = frameAt(t);
-            effect->specialisePrograms = false;
+            effect->programs.setSpecialise(false);
             const std::vector<float> general = frameAt(t);
-            effect->specialisePrograms = true;
+            effect->programs.setSpecialise(true);
             expectSamePicture(special, general);
         }
     }
@@ -506,7 +506,7 @@ TEST_F(BeadrunRender, InstancesOfOneContextShareProgramsAndEachDrawsItsOwnPictur
     set(kRowGlow, 1.0f);
     set(kRowSpeed, 1.5f);
     set(kRowCornerRadius, 8.0f);
-    effect->settleFrames = 1;
+    effect->programs.setSettleFrames(1);
     // The same look (the same program) with every uniform it reads changed but the view's: size,
     // march direction and phase, corners, colours, spread, glow size, brightness and opacity.
     std::unique_ptr<Beadrun> other;
@@ -524,7 +524,7 @@ TEST_F(BeadrunRender, InstancesOfOneContextShareProgramsAndEachDrawsItsOwnPictur
         other->setValue(kRowGlowSize, 20.0f);
         other->setValue(kRowBrightness, 0.7f);
         other->setValue(kRowFxOpacity, 0.8f);
-        other->settleFrames = 1;
+        other->programs.setSettleFrames(1);
     };
     auto otherFrame = [&](double t) {
         std::swap(effect, other);
@@ -533,8 +533,8 @@ TEST_F(BeadrunRender, InstancesOfOneContextShareProgramsAndEachDrawsItsOwnPictur
         return px;
     };
     auto drawnSlot = [](const Beadrun& fx) {
-        const Beadrun::StyleProgram* drawn = nullptr;
-        for (const auto& sp : fx.stylePrograms)
+        const ProgramCache::Slot* drawn = nullptr;
+        for (const auto& sp : fx.programs.slots())
             if (sp.key.style >= 0 && (!drawn || sp.lastUse > drawn->lastUse)) drawn = &sp;
         return drawn;
     };
@@ -560,7 +560,7 @@ TEST_F(BeadrunRender, InstancesOfOneContextShareProgramsAndEachDrawsItsOwnPictur
     const uint32_t lookProgram = drawnSlot(*effect)->programId();
     ASSERT_NE(lookProgram, 0u);
     EXPECT_EQ(drawnSlot(*other)->programId(), lookProgram);
-    EXPECT_EQ(other->borderProgram().id, effect->borderProgram().id);
+    EXPECT_EQ(other->programs.general().id, effect->programs.general().id);
     EXPECT_EQ(shelf.entries(), 2u) << "the general program and the look's, once each";
     EXPECT_EQ(shelf.users(), 4u);
     // Drawn in turn, in both orders, each instance keeps the picture it drew alone.
@@ -572,7 +572,7 @@ TEST_F(BeadrunRender, InstancesOfOneContextShareProgramsAndEachDrawsItsOwnPictur
         EXPECT_EQ(otherFrame(t), theirs) << "round " << round;
     }
     // The first instance goes: the other keeps drawing with the same programs.
-    const uint32_t generalProgram = effect->borderProgram().id;
+    const uint32_t generalProgram = effect->programs.general().id;
     effect->deInitGL();
     EXPECT_EQ(shelf.entries(), 2u);
     EXPECT_EQ(shelf.users(), 2u);

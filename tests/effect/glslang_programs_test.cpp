@@ -170,7 +170,7 @@ TEST_F(GlslangPrograms, EveryProgramThePluginBuildsPassesAsGlsl410Core) {
         ASSERT_EQ(effect->initGL(&vp), FF_SUCCESS);
         // Each look gets its own program at once, so that the one built for every style, palette,
         // animation and glow on or off is seen too.
-        effect->settleFrames = 1;
+        effect->programs.setSettleFrames(1);
         for (int style = 0; style < 64; ++style) {
             effect->setValue(kRowBorder, float(style));
             effect->setValue(kRowColour, float(style % 12));
