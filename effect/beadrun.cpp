@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "effect/beadrun_frame.h"
 #include "effect/beadrun_params.h"
 #include "effect/border_styles.h"
 #include "ffgl/gl_table.h"
@@ -23,27 +24,8 @@ struct ValueReader {
     float operator[](int32_t row) const { return plugin.value(row); }
 };
 
-// Phases wrap here so that single-precision pattern positions keep sub-pixel resolution however
-// long a show runs: 4096 periods (march, animation) and 64 colour phase units.
-constexpr float kPhaseWrap = 4096.0f;
-constexpr float kColourWrap = 64.0f;
-
 // "BPM Sync" options 1..5 ("4 Beats" .. "1/4 Beat"): beats per cycle.
 constexpr double kBeatsPerCycle[6] = {0.0, 4.0, 2.0, 1.0, 0.5, 0.25};
-
-constexpr int32_t kAnimationMarch = 0;
-constexpr int32_t kAnimationStatic = 7;
-constexpr int32_t kCornersGap = 1;
-
-// Round half away from zero; values that are not finite count as 0 (the stores never hold them,
-// but a selector must not turn one into an undefined conversion).
-int32_t roundSelect(float v) {
-    if (!std::isfinite(v)) return 0;
-    const float r = std::round(v);
-    if (r > 2.0e9f) return 2000000000;
-    if (r < -2.0e9f) return -2000000000;
-    return static_cast<int32_t>(r);
-}
 
 void trim(std::string& s) {
     size_t first = 0, last = s.size();
@@ -54,28 +36,6 @@ void trim(std::string& s) {
 }
 
 }  // namespace
-
-void hsbaToRgba(const float hsba[4], float rgba[4]) {
-    const float h = hsba[0] - std::floor(hsba[0]);
-    const float s = hsba[1], v = hsba[2];
-    const float h6 = h * 6.0f;
-    const int sector = static_cast<int>(h6) % 6;
-    const float f = h6 - std::floor(h6);
-    const float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - s * (1.0f - f));
-    float r = v, g = t, b = p;
-    switch (sector) {
-    case 0: r = v; g = t; b = p; break;
-    case 1: r = q; g = v; b = p; break;
-    case 2: r = p; g = v; b = t; break;
-    case 3: r = p; g = q; b = v; break;
-    case 4: r = t; g = p; b = v; break;
-    default: r = v; g = p; b = q; break;
-    }
-    rgba[0] = r;
-    rgba[1] = g;
-    rgba[2] = b;
-    rgba[3] = hsba[3];
-}
 
 Beadrun::Beadrun() : FxPlugin(beadrunDesc()) {}
 
@@ -117,41 +77,48 @@ void Beadrun::advancePhases(float dt, double beats) {
     colourPhase = std::fmod(colourPhase + dt * v[kRowColorSpeed] + kColourWrap, kColourWrap);
 }
 
-void Beadrun::effectRender(const FxFrame& frame) {
-    const ValueReader v{*this};
-    const int32_t styleNumber = styleIndex(v[kRowBorder]);
-    const BorderStyle& style = kBorderStyles[styleNumber];
-    const BorderPattern pattern =
-        borderPattern(style, v[kRowSize], v[kRowSpacing], v[kRowLineGap], v[kRowInset]);
-    // Glow size only counts while there is glow to see: it widens every band.
-    const float glowAmount = v[kRowGlow];
-    const float glowSize = glowAmount > 0.001f ? v[kRowGlowSize] : 0.0f;
+FrameValues Beadrun::readValues() const {
+    FrameValues v;
+    valuesInto(v.row.data(), kBeadrunRowCount);
+    v.colourA = colour(kRowColorA);
+    v.colourB = colour(kRowColorB);
+    return v;
+}
 
-    // Every field is set below; the member only keeps the name filter's buffer between frames.
+namespace {
+
+// In the order the band program's uniforms are set every frame.
+void setBandUniforms(GlProgram& p, const BandUniforms& u) {
+    gl.uniform2f(p.location(kBandUniformNames, kUView), u.view[0], u.view[1]);
+    gl.uniform1i(p.location(kBandUniformNames, kUJoin), u.join);
+    gl.uniform4fv(p.location(kBandUniformNames, kURowG), 3, &u.rowG[0][0]);
+    gl.uniform4fv(p.location(kBandUniformNames, kURowW), 3, &u.rowW[0][0]);
+    gl.uniform4fv(p.location(kBandUniformNames, kURowP), 3, &u.rowP[0][0]);
+    gl.uniform4f(p.location(kBandUniformNames, kUPat), u.pat[0], u.pat[1], u.pat[2], u.pat[3]);
+    gl.uniform4f(p.location(kBandUniformNames, kUAnim), u.anim[0], u.anim[1], u.anim[2], u.anim[3]);
+    gl.uniform1f(p.location(kBandUniformNames, kUDir), u.dir);
+    gl.uniform4f(p.location(kBandUniformNames, kUCol), u.col[0], u.col[1], u.col[2], u.col[3]);
+    gl.uniform4fv(p.location(kBandUniformNames, kUColA), 1, u.colA);
+    gl.uniform4fv(p.location(kBandUniformNames, kUColB), 1, u.colB);
+    gl.uniform4f(p.location(kBandUniformNames, kUOut), u.out[0], u.out[1], u.out[2], u.out[3]);
+}
+
+}  // namespace
+
+void Beadrun::effectRender(const FxFrame& frame) {
+    const FrameValues v = readValues();
+    const FrameLook look = frameLookOf(v);
+
+    // Every field is set here; the member only keeps the name filter's buffer between frames.
     GeomRequest& request = frameRequest;
-    request.mode = roundSelect(v[kRowSlices]);
-    request.screen = roundSelect(v[kRowScreen]);
-    request.sliceFrom = roundSelect(v[kRowSliceFrom]);
-    request.sliceTo = roundSelect(v[kRowSliceTo]);
+    fillRequest(v, look, frame.viewport[2], frame.viewport[3], request);
     textValueInto(kRowNameFilter, request.nameFilter);
-    request.gridCols = roundSelect(v[kRowGridColumns]);
-    request.gridRows = roundSelect(v[kRowGridRows]);
-    request.gridGap = v[kRowGridGap];
     PresetStore& store = PresetStore::instance();
     store.start();
     textValueInto(kRowPresetFile, presetPath);
     trim(presetPath);
     store.setPresetPath(presetView, presetPath);
     if (eventFired(kRowReloadSlices)) store.requestReload(presetView);
-    request.merge = v[kRowJoinBorders] > 0.5f ? kMergeJoin : kMergeOff;
-    request.cornerRadius = v[kRowCornerRadius];
-    request.period = pattern.period;
-    request.fit = roundSelect(v[kRowFit]);
-    // 2 px of anti-aliasing margin, 2.2 glow sigmas (the glow is invisible beyond), the rows.
-    request.reachIn = 2.0f + 2.2f * glowSize + pattern.reachIn;
-    request.reachOut = 2.0f + 2.2f * glowSize + 0.25f * v[kRowSize];
-    request.viewW = frame.viewport[2];
-    request.viewH = frame.viewport[3];
     bool slicesRead = true;
     SliceSetHandle slices = store.snapshot(presetView, &slicesRead);
     if (request.mode == kModeAdvancedOutput && !slicesRead) {
@@ -175,45 +142,16 @@ void Beadrun::effectRender(const FxFrame& frame) {
 
     advancePhases(frame.dt, frame.beat);
 
-    float colourA[4], colourB[4];
-    const std::array<float, 4> hsbaA = colour(kRowColorA), hsbaB = colour(kRowColorB);
-    hsbaToRgba(hsbaA.data(), colourA);
-    hsbaToRgba(hsbaB.data(), colourB);
-
     gl.enable(GL_BLEND);
     gl.blendEquation(GL_FUNC_ADD);
     gl.blendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    int32_t mode = roundSelect(v[kRowAnimation]);
-    if (mode == kAnimationStatic) mode = kAnimationMarch;
-    const float cornerShift = roundSelect(v[kRowCorners]) == kCornersGap ? 0.5f : 0.0f;
-
-    const float paletteIndex = float(roundSelect(v[kRowColour]));
-    // The constants of a specialised program, read as the general program reads the uniforms.
-    ProgramKey key;
-    key.style = styleNumber;
-    key.palette = static_cast<int32_t>(paletteIndex + 0.5f);
-    key.mode = static_cast<int32_t>(float(mode) + 0.5f);
-    // Glow 0 multiplies every glow value by 0: the program without glow draws the same picture.
-    key.glowOn = glowAmount != 0.0f;
-    key.noArcs = !geometry.built().hasArcs();
-    key.noGrids = geometry.layout().gridUnits() == 0;
+    const ProgramKey key =
+        programKeyOf(v, look, geometry.built().hasArcs(), geometry.layout().gridUnits() != 0);
     GlProgram& p = programs.programFor(key);
     gl.useProgram(p.id);
-    gl.uniform2f(p.location(kBandUniformNames, kUView), float(request.viewW), float(request.viewH));
-    gl.uniform1i(p.location(kBandUniformNames, kUJoin), 0);
-    gl.uniform4fv(p.location(kBandUniformNames, kURowG), 3, &pattern.glyph[0][0]);
-    gl.uniform4fv(p.location(kBandUniformNames, kURowW), 3, &pattern.width[0][0]);
-    gl.uniform4fv(p.location(kBandUniformNames, kURowP), 3, &pattern.rowParams[0][0]);
-    gl.uniform4f(p.location(kBandUniformNames, kUPat), pattern.period, v[kRowSize], pattern.rowCount, pattern.flags);
-    gl.uniform4f(p.location(kBandUniformNames, kUAnim), marchPhase, float(mode), animPhase, cornerShift);
-    gl.uniform1f(p.location(kBandUniformNames, kUDir), v[kRowSpeed] < 0.0f ? 1.0f : -1.0f);
-    gl.uniform4f(p.location(kBandUniformNames, kUCol), paletteIndex, v[kRowColorSpread], colourPhase,
-                 static_cast<float>(std::fmod(frame.time, double(kPhaseWrap))));
-    gl.uniform4fv(p.location(kBandUniformNames, kUColA), 1, colourA);
-    gl.uniform4fv(p.location(kBandUniformNames, kUColB), 1, colourB);
-    gl.uniform4f(p.location(kBandUniformNames, kUOut), glowAmount, std::fmax(0.7f * glowSize, 0.5f), v[kRowBrightness],
-                 v[kRowFxOpacity]);
+    setBandUniforms(p, bandUniformsOf(v, look, FramePhases{marchPhase, animPhase, colourPhase}, frame.time,
+                                      request.viewW, request.viewH));
 
     geometry.drawBands(p, 0, frame.viewport);
     gl.disable(GL_BLEND);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "effect/beadrun_frame.h"
 #include "effect/program_cache.h"
 #include "geometry/geom_request.h"
 #include "geometry/slice_geom.h"
@@ -23,6 +24,8 @@ public:
 
     // Advances the three phases by one frame (dt s, beat position in beats).
     void advancePhases(float dt, double beats);
+    // Every row's value and both colours, read once: what this frame draws with.
+    FrameValues readValues() const;
 
     SliceGeom geometry;  // outlines, primitives, textures and the band pass
 
@@ -39,10 +42,6 @@ public:
     // This instance's hold on the preset store: the entry of its "Preset File" and the set it draws.
     PresetView presetView;
 };
-
-// "Color A"/"Color B" (hue, saturation, brightness, alpha in 0..1) as RGBA: the six-sector HSV
-// conversion, alpha passed through.
-void hsbaToRgba(const float hsba[4], float rgba[4]);
 
 // The factory handed to the dispatcher: one new Beadrun through *instance, FF_SUCCESS; FF_FAIL and
 // null when the allocation or construction fails.

@@ -72,7 +72,7 @@ bool GlProgram::link(const char* vertexSource, const char* fragmentSource, std::
     return false;
 }
 
-int32_t GlProgram::location(const char* const* names, int32_t count, int32_t slot) {
+int32_t GlProgram::resolve(const char* const* names, int32_t count, int32_t slot) {
     if (id == 0 || !names || slot < 0 || slot >= count || count > kMaxTableUniforms) return -1;
     if (table_ != names || tableCount_ != count) {
         for (int32_t i = 0; i < count; ++i) locations_[size_t(i)] = names[i] ? gl.getUniformLocation(id, names[i]) : -1;

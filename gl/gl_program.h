@@ -43,11 +43,18 @@ struct GlProgram {
         static_assert(N <= size_t(kMaxTableUniforms), "a uniform table longer than kMaxTableUniforms");
         return location(names, int32_t(N), slot);
     }
-    int32_t location(const char* const* names, int32_t count, int32_t slot);
+    int32_t location(const char* const* names, int32_t count, int32_t slot) {
+        // A frame asks every uniform of the same table once: only the first call after a link
+        // leaves the header.
+        if (names == table_ && count == tableCount_ && id != 0 && slot >= 0 && slot < count)
+            return locations_[size_t(slot)];
+        return resolve(names, count, slot);
+    }
     // Deletes the program (if any) and forgets the locations.
     void release();
 
 private:
+    int32_t resolve(const char* const* names, int32_t count, int32_t slot);
     void take(GlProgram& other) {
         id = other.id;
         table_ = other.table_;

@@ -67,6 +67,8 @@ public:
     // A row's value or colour, read whole while host threads may be setting it; the frame reads
     // values and colours through these, never the stores directly.
     float value(int32_t row) const;
+    // The values of rows 0 .. count - 1 into out, each read whole (rows beyond the table read 0).
+    void valuesInto(float* out, int32_t count) const;
     std::array<float, 4> colour(int32_t row) const;
     std::string textValue(int32_t row);
     // The same into out, whose buffer is reused: no allocation per frame while the text fits.

@@ -27,6 +27,11 @@ float FxPlugin::value(int32_t row) const {
     return load(values_[size_t(row)]);
 }
 
+void FxPlugin::valuesInto(float* out, int32_t count) const {
+    const int32_t rows = static_cast<int32_t>(values_.size());
+    for (int32_t r = 0; r < count; ++r) out[r] = r < rows ? load(values_[size_t(r)]) : 0.0f;
+}
+
 std::array<float, 4> FxPlugin::colour(int32_t row) const {
     if (row < 0 || row >= static_cast<int32_t>(colours_.size())) return {0.0f, 0.0f, 0.0f, 0.0f};
     const std::array<float, 4>& c = colours_[size_t(row)];
