@@ -22,7 +22,6 @@ namespace fx {
 
 struct GlProgram;
 class GeomGpu;
-class PresetView;
 
 // Frees a GeomGpu's records (its GL names are released before). Only fx_geometry_gl makes a
 // GeomGpu and sets the function, so the CPU library never needs GeomGpu's definition.
@@ -54,10 +53,7 @@ public:
     // must not draw: an update without them does nothing).
     bool initGL();
     // Runs each stage whose key changed (or that follows a stage that ran), with the slice set
-    // that `view` draws, taken from the process's preset store for the length of the call.
-    void update(const GeomRequest& request, PresetView& view);
-    // The same with a snapshot chosen by the caller (may be null): the seam for tests and tools
-    // that bring their own slice set.
+    // the caller took (PresetStore::snapshot; may be null), held for the length of the call.
     void update(const GeomRequest& request, const SliceSetHandle& snapshot);
     void releaseGL();
     void writeEdges(const GeomRequest& request);

@@ -5,7 +5,6 @@
 #include "geometry/geom_gpu.h"
 #include "geometry/stage_key.h"
 #include "geometry/slice_geom.h"
-#include "slices/preset_store.h"
 
 namespace fx {
 
@@ -18,11 +17,6 @@ bool SliceGeom::initGL() {
     const bool made = gpu_->create();
     cache_.forget();
     return made;
-}
-
-void SliceGeom::update(const GeomRequest& request, PresetView& view) {
-    if (!gpu_ || !gpu_->ready()) return;
-    update(request, PresetStore::instance().snapshot(view));
 }
 
 void SliceGeom::update(const GeomRequest& request, const SliceSetHandle& snapshot) {

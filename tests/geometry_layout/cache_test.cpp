@@ -130,11 +130,11 @@ TEST_F(CacheTest, ReleaseStopsUpdatesAndInitRunsEveryStageAgain) {
     EXPECT_EQ(geom.gpu()->bandBuffer().count, 8);
 }
 
-TEST_F(CacheTest, WithoutASnapshotItTakesThePresetStoresCurrentOne) {
+TEST_F(CacheTest, TheStoresSnapshotKeysTheBuildByItsGeneration) {
     PresetView view;
     const SliceSetHandle current = PresetStore::instance().snapshot(view);
     ASSERT_TRUE(current);
-    geom.update(base, view);
+    geom.update(base, PresetStore::instance().snapshot(view));
     EXPECT_EQ(geom.cache().geometryKey(), geometryKeyText(stageKeyOf(base, uint32_t(current->generation))));
     EXPECT_EQ(geom.stageRuns().build, 1);
     EXPECT_GT(geom.primitiveCount(), 0);
