@@ -146,7 +146,7 @@ bool InProcessHost::apply(const Scene& scene, std::string* error, int steadyFram
     PresetStore& store = PresetStore::instance();
     // The passthrough instance has no preset view and never waits for one.
     PresetView spare;
-    PresetView& view = beadrun_ ? beadrun_->presetView : spare;
+    PresetView& view = beadrun_ ? beadrun_->presetView() : spare;
     const int32_t generation = store.snapshot(view)->generation;
     frame();
     if (newPreset) {

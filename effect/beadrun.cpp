@@ -63,18 +63,18 @@ void Beadrun::advancePhases(float dt, double beats) {
     const double cycles = sync >= 1 ? beats / kBeatsPerCycle[sync > 5 ? 5 : sync] : 0.0;
     if (animation != kAnimationMarch) {
         if (sync <= 0) {
-            animPhase = std::fmod(animPhase + dt * v[kRowAnimationSpeed], kPhaseWrap);
+            phases_.anim = std::fmod(phases_.anim + dt * v[kRowAnimationSpeed], kPhaseWrap);
         } else {
-            animPhase = static_cast<float>(std::fmod(0.5 * cycles, double(kPhaseWrap)));
+            phases_.anim = static_cast<float>(std::fmod(0.5 * cycles, double(kPhaseWrap)));
         }
     } else if (sync <= 0) {
-        marchPhase = std::fmod(marchPhase + v[kRowSpeed] * dt, kPhaseWrap);
-        animPhase = std::fmod(animPhase + dt * v[kRowAnimationSpeed], kPhaseWrap);
+        phases_.march = std::fmod(phases_.march + v[kRowSpeed] * dt, kPhaseWrap);
+        phases_.anim = std::fmod(phases_.anim + dt * v[kRowAnimationSpeed], kPhaseWrap);
     } else {
-        marchPhase = static_cast<float>(std::fmod(cycles, double(kPhaseWrap))) * (v[kRowSpeed] < 0.0f ? -1.0f : 1.0f);
-        animPhase = static_cast<float>(std::fmod(0.5 * cycles, double(kPhaseWrap)));
+        phases_.march = static_cast<float>(std::fmod(cycles, double(kPhaseWrap))) * (v[kRowSpeed] < 0.0f ? -1.0f : 1.0f);
+        phases_.anim = static_cast<float>(std::fmod(0.5 * cycles, double(kPhaseWrap)));
     }
-    colourPhase = std::fmod(colourPhase + dt * v[kRowColorSpeed] + kColourWrap, kColourWrap);
+    phases_.colour = std::fmod(phases_.colour + dt * v[kRowColorSpeed] + kColourWrap, kColourWrap);
 }
 
 FrameValues Beadrun::readValues() const {
@@ -110,17 +110,17 @@ void Beadrun::effectRender(const FxFrame& frame) {
     const FrameLook look = frameLookOf(v);
 
     // Every field is set here; the member only keeps the name filter's buffer between frames.
-    GeomRequest& request = frameRequest;
+    GeomRequest& request = frameRequest_;
     fillRequest(v, look, frame.viewport[2], frame.viewport[3], request);
     textValueInto(kRowNameFilter, request.nameFilter);
     PresetStore& store = PresetStore::instance();
     store.start();
-    textValueInto(kRowPresetFile, presetPath);
-    trim(presetPath);
-    store.setPresetPath(presetView, presetPath);
-    if (eventFired(kRowReloadSlices)) store.requestReload(presetView);
+    textValueInto(kRowPresetFile, presetPath_);
+    trim(presetPath_);
+    store.setPresetPath(presetView_, presetPath_);
+    if (eventFired(kRowReloadSlices)) store.requestReload(presetView_);
     bool slicesRead = true;
-    SliceSetHandle slices = store.snapshot(presetView, &slicesRead);
+    SliceSetHandle slices = store.snapshot(presetView_, &slicesRead);
     if (request.mode == kModeAdvancedOutput && !slicesRead) {
         // A new instance whose preset file the store's worker has not tried yet: the stand-in set
         // holds no slices, and drawing it would border the whole frame for a frame or two (a
@@ -150,8 +150,7 @@ void Beadrun::effectRender(const FxFrame& frame) {
         programKeyOf(v, look, geometry.built().hasArcs(), geometry.layout().gridUnits() != 0);
     GlProgram& p = programs.programFor(key);
     gl.useProgram(p.id);
-    setBandUniforms(p, bandUniformsOf(v, look, FramePhases{marchPhase, animPhase, colourPhase}, frame.time,
-                                      request.viewW, request.viewH));
+    setBandUniforms(p, bandUniformsOf(v, look, phases_, frame.time, request.viewW, request.viewH));
 
     geometry.drawBands(p, 0, frame.viewport);
     gl.disable(GL_BLEND);

@@ -32,15 +32,17 @@ public:
     // The border programs: the general one and those of the looks that settled.
     ProgramCache programs;
 
-    // Pattern shift in periods (-4096..4096), animation phase (< 4096), colour phase [0, 64).
-    float marchPhase = 0.0f;
-    float animPhase = 0.0f;
-    float colourPhase = 0.0f;
-    // Kept between frames so that their text buffers are reused: a frame allocates nothing.
-    GeomRequest frameRequest;
-    std::string presetPath;
+    // The phases the next frame draws with.
+    const FramePhases& phases() const { return phases_; }
     // This instance's hold on the preset store: the entry of its "Preset File" and the set it draws.
-    PresetView presetView;
+    PresetView& presetView() { return presetView_; }
+
+private:
+    FramePhases phases_;
+    // Kept between frames so that their text buffers are reused: a frame allocates nothing.
+    GeomRequest frameRequest_;
+    std::string presetPath_;
+    PresetView presetView_;
 };
 
 // The factory handed to the dispatcher: one new Beadrun through *instance, FF_SUCCESS; FF_FAIL and

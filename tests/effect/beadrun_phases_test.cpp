@@ -46,9 +46,9 @@ TEST(BeadrunPhases, InTimeAndOnTheBeat) {
         b.setValue(kRowAnimationSpeed, c.animSpeed);
         b.setValue(kRowColorSpeed, c.colourSpeed);
         for (int i = 0; i < c.frames; ++i) b.advancePhases(c.dt, c.beats);
-        EXPECT_NEAR(b.marchPhase, c.march, 1e-4f) << c.what;
-        EXPECT_NEAR(b.animPhase, c.anim, 1e-4f) << c.what;
-        EXPECT_NEAR(b.colourPhase, c.colour, 1e-4f) << c.what;
+        EXPECT_NEAR(b.phases().march, c.march, 1e-4f) << c.what;
+        EXPECT_NEAR(b.phases().anim, c.anim, 1e-4f) << c.what;
+        EXPECT_NEAR(b.phases().colour, c.colour, 1e-4f) << c.what;
     }
 }
 
@@ -59,7 +59,7 @@ TEST(BeadrunPhases, ChangingAwayFromMarchFreezesThePattern) {
     b.setValue(kRowAnimation, kBlink);
     b.advancePhases(0.1f, 0.0);
     b.advancePhases(0.1f, 0.0);
-    EXPECT_NEAR(b.marchPhase, 0.1f, 1e-6f);
+    EXPECT_NEAR(b.phases().march, 0.1f, 1e-6f);
 }
 
 }  // namespace

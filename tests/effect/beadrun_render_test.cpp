@@ -203,19 +203,19 @@ TEST_F(BeadrunRender, MarchStandsStillAtSpeedZeroAndMovesOnePeriodPerBeatCycle) 
     const std::vector<float> first = frameAt(100.0);
     const std::vector<float> later = frameAt(100.08);
     EXPECT_EQ(first, later) << "Speed 0 with March must stand still";
-    EXPECT_EQ(effect->marchPhase, 0.0f);
+    EXPECT_EQ(effect->phases().march, 0.0f);
 
     // "1 Beat": one period per beat, whatever the speed's size; the host's bar phase drives it.
     set(kRowSpeed, 5.0f);
     set(kRowBpmSync, 3);
     effect->setBeatInfo(120.0f, 0.05f);  // beat 0.2
     const std::vector<float> a = frameAt(100.1);
-    EXPECT_NEAR(effect->marchPhase, 0.2f, 1e-5f);
+    EXPECT_NEAR(effect->phases().march, 0.2f, 1e-5f);
     effect->setBeatInfo(120.0f, 0.15f);  // beat 0.6
     const std::vector<float> b = frameAt(100.15);
     effect->setBeatInfo(120.0f, 0.30f);  // beat 1.2: one period on from 0.2
     const std::vector<float> c = frameAt(100.2);
-    EXPECT_NEAR(effect->marchPhase, 1.2f, 1e-5f);
+    EXPECT_NEAR(effect->phases().march, 1.2f, 1e-5f);
     double moved = 0.0, back = 0.0;
     for (size_t i = 0; i < a.size(); ++i) {
         moved = std::fmax(moved, std::fabs(a[i] - b[i]));
@@ -227,7 +227,7 @@ TEST_F(BeadrunRender, MarchStandsStillAtSpeedZeroAndMovesOnePeriodPerBeatCycle) 
     set(kRowSpeed, -2.0f);
     effect->setBeatInfo(120.0f, 0.35f);  // beat 1.4
     frameAt(100.25);
-    EXPECT_NEAR(effect->marchPhase, -1.4f, 1e-5f);
+    EXPECT_NEAR(effect->phases().march, -1.4f, 1e-5f);
 }
 
 TEST_F(BeadrunRender, EveryStyleDrawsOnTheFullFrameAndOnARealPresetLeavingTheDefaultState) {
@@ -248,14 +248,14 @@ TEST_F(BeadrunRender, EveryStyleDrawsOnTheFullFrameAndOnARealPresetLeavingTheDef
 
     // The host's own file with four screens of polygon slices, named through "Preset File"; its
     // first screen only, so that the small target is not band on band.
-    const int32_t before = PresetStore::instance().snapshot(effect->presetView)->generation;
+    const int32_t before = PresetStore::instance().snapshot(effect->presetView())->generation;
     set(kRowSlices, 0);
     set(kRowScreen, 1);
     const std::string presetFile = (test::fixturesDir() / "arena7_13_4screens_polygons_disabled.xml").string();
     ASSERT_EQ(effect->setTextParameter(uint32_t(effect->firstHostIndex()[kRowPresetFile]), presetFile.c_str()), FF_SUCCESS);
     frameAt(t += 0.02);
     const SliceSetHandle loaded = PresetStore::instance().waitForGenerationChange(
-        effect->presetView, before, PresetStore::Clock::now() + std::chrono::seconds(10));
+        effect->presetView(), before, PresetStore::Clock::now() + std::chrono::seconds(10));
     ASSERT_NE(loaded->generation, before) << "the preset store did not publish the file";
     ASSERT_FALSE(loaded->slices.empty());
     frameAt(t += 0.02);
@@ -350,16 +350,16 @@ TEST_F(BeadrunRender, ProgramsWithoutArcsOrGridsFollowTheGeometryAndDrawTheSame)
         SCOPED_TRACE(c.what);
         set(kRowCornerRadius, c.radius);
         if (c.lattice) {
-            const int32_t before = PresetStore::instance().snapshot(effect->presetView)->generation;
+            const int32_t before = PresetStore::instance().snapshot(effect->presetView())->generation;
             set(kRowSlices, 0);
             set(kRowJoinBorders, 1);
             ASSERT_EQ(effect->setTextParameter(uint32_t(effect->firstHostIndex()[kRowPresetFile]), lattice.c_str()),
                       FF_SUCCESS);
             frameAt(t += 0.02);
             // The first lattice case loads the file; the next one finds it published.
-            if (PresetStore::instance().snapshot(effect->presetView)->slices.size() != 11) {
+            if (PresetStore::instance().snapshot(effect->presetView())->slices.size() != 11) {
                 const SliceSetHandle loaded = PresetStore::instance().waitForGenerationChange(
-                    effect->presetView, before, PresetStore::Clock::now() + std::chrono::seconds(10));
+                    effect->presetView(), before, PresetStore::Clock::now() + std::chrono::seconds(10));
                 ASSERT_EQ(loaded->slices.size(), 11u) << "the preset store did not publish the file";
             }
         } else {
