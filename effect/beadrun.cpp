@@ -18,12 +18,6 @@ namespace fx {
 
 namespace {
 
-// Host threads may set values while the frame runs: every read goes through value(), whole.
-struct ValueReader {
-    const FxPlugin& plugin;
-    float operator[](int32_t row) const { return plugin.value(row); }
-};
-
 // "BPM Sync" options 1..5 ("4 Beats" .. "1/4 Beat"): beats per cycle.
 constexpr double kBeatsPerCycle[6] = {0.0, 4.0, 2.0, 1.0, 0.5, 0.25};
 
@@ -55,8 +49,9 @@ void Beadrun::effectRelease() {
     programs.drop(true);
 }
 
-void Beadrun::advancePhases(float dt, double beats) {
-    const ValueReader v{*this};
+void Beadrun::advancePhases(float dt, double beats) { advancePhases(readValues(), dt, beats); }
+
+void Beadrun::advancePhases(const FrameValues& v, float dt, double beats) {
     const int32_t animation = roundSelect(v[kRowAnimation]);
     const int32_t sync = roundSelect(v[kRowBpmSync]);
     // Cycles of the chosen beat length; sync options beyond the last act as the last.
@@ -140,7 +135,7 @@ void Beadrun::effectRender(const FxFrame& frame) {
         copyPass(frame, v[kRowSourceMix]);
     }
 
-    advancePhases(frame.dt, frame.beat);
+    advancePhases(v, frame.dt, frame.beat);
 
     gl.enable(GL_BLEND);
     gl.blendEquation(GL_FUNC_ADD);

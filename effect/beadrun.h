@@ -22,7 +22,9 @@ public:
     void effectRelease() override;
     void effectRender(const FxFrame& frame) override;
 
-    // Advances the three phases by one frame (dt s, beat position in beats).
+    // Advances the three phases by one frame (dt s, beat position in beats), with the values of
+    // the frame, or read now.
+    void advancePhases(const FrameValues& v, float dt, double beats);
     void advancePhases(float dt, double beats);
     // Every row's value and both colours, read once: what this frame draws with.
     FrameValues readValues() const;

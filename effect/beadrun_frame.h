@@ -27,7 +27,8 @@ inline constexpr int32_t kCornersGap = 1;
 // but a selector must not turn one into an undefined conversion); clamped to +-2e9.
 int32_t roundSelect(float v);
 
-// A frame's parameter values, read once at its start so that every step of the frame sees the same.
+// A frame's parameter values, read once at its start so that every step of the frame (request,
+// phases, program key, uniforms) sees the same, whatever host threads set meanwhile.
 struct FrameValues {
     std::array<float, kBeadrunRowCount> row{};  // value of every row, declared units
     std::array<float, 4> colourA{}, colourB{};  // "Color A", "Color B": hue, saturation, brightness, alpha

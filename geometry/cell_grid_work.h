@@ -1,5 +1,5 @@
 #pragma once
-// The cell grid's own working types, shared by its three files and included by nothing else:
+// The cell grid's own working types, included by the cell grid's files only: cell_grid.cpp,
 // cell_grid_tree.cpp (box trees, kept between layouts), cell_grid_band.cpp (the cell searches of
 // one band of rows) and cell_grid_merge.cpp (bands run on the workers, merged into the tables).
 #include <atomic>

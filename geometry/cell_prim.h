@@ -33,8 +33,8 @@ CellPrim cellPrimOf(const EdgePrim& e);
 #endif
 
 // Distance (px) from (px, py) to the primitive: to the chord for a segment; for an arc, to its
-// circle inside the arc's wedge and to the nearer end point outside it. The shader's ownership
-// test measures the same.
+// circle inside the arc's wedge and to the nearer end point outside it: the distance the shader's
+// ownership test measures, as the CPU computes it.
 FX_HOT_INLINE float primDistance(const CellPrim& p, float px, float py) {
     if (p.isArc) {
         const float vx = px - p.centre[0], vy = py - p.centre[1];

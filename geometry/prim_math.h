@@ -1,11 +1,12 @@
 #pragma once
-// The distances and guards that the layout, the cell grid, the clipping and the shaders must
-// agree on to the bit: each is written once, here. Render px, origin bottom-left, y up; boxes are
+// The distances the layout, the cell grid and the clipping share, and the chord guards those and
+// the shaders share: each written once, here. Render px, origin bottom-left, y up; boxes are
 // float[4] {minX, minY, maxX, maxY}.
 //
 // The guards are also GLSL constants (kPrimMathGlsl, at the head of the band vertex shader and of
 // the edge library): both languages read them from the same macro, so the shaders and the CPU
-// cannot drift apart.
+// cannot drift apart. The shader's own distances are written for the GPU (edge_library.glsl.h);
+// the CPU side decides with margins far above their rounding differences.
 #include <algorithm>
 #include <cmath>
 
@@ -32,7 +33,7 @@ inline constexpr char kPrimMathGlsl[] = "\nconst float kMinChord = " FX_PRIM_TEX
 inline float guardedLength(Vec2 chord) { return std::max(length(chord), kMinChord); }
 
 // Squared distance from (px, py) to the segment from (ax, ay) to (bx, by): the nearest point of
-// the segment by its clamped projection, as the ownership test of the shader measures it.
+// the segment by its clamped projection.
 inline float segmentDistance2(float px, float py, float ax, float ay, float bx, float by) {
     const float ex = bx - ax, ey = by - ay;
     const float vx = px - ax, vy = py - ay;

@@ -46,8 +46,9 @@ struct OwnershipTables {
 // the unit (the grid lists the nearest one in every cell), taken from the cells under its quad. A
 // joined unit of thousands of primitives takes hundreds of milliseconds to clip, and an animated
 // reach lays it out again on every frame; clipping only saves rasterising what the ownership test
-// discards anyway, so the picture is the same with any quad clipped or not. A run restarts after each layout and clips on in steps of a bounded work
-// budget, primitive by primitive in order; a quad is final once its step has passed it.
+// discards anyway, so the picture is the same with any quad clipped or not. A run restarts after
+// each layout and clips on in steps of a bounded work budget, primitive by primitive in order; a
+// quad is final once its step has passed it.
 class QuadClipRun {
 public:
     struct Step {

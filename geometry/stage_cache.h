@@ -18,6 +18,14 @@ struct StageRuns {
 
 class StageCache {
 public:
+    StageCache() = default;
+    // A copy or a move keeps its own copy of the name filter, which its kept key then views.
+    StageCache(const StageCache& other);
+    StageCache(StageCache&& other) noexcept;
+    StageCache& operator=(const StageCache& other);
+    StageCache& operator=(StageCache&& other) noexcept;
+    ~StageCache() = default;
+
     // Each answers whether its stage must run, and then already holds the stage's new key: a
     // stage that fails after this must be followed by forget(). earlierRan: a stage before it ran.
     bool buildDue(const StageKey& key);

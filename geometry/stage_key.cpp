@@ -1,5 +1,6 @@
 #include "geometry/stage_key.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -9,21 +10,25 @@ namespace fx {
 
 namespace {
 
-// Longer than any one field prints: "%.2f" of the largest float is 42 characters.
+// Longer than any one field prints: "%.3f" of the most negative float is 44 characters.
 constexpr size_t kFieldBuffer = 64;
 
+// What snprintf wrote into buf, cut to the buffer; nothing when it failed.
+void appendPrinted(std::string& out, const char* buf, int n) {
+    if (n > 0) out.append(buf, std::min(size_t(n), kFieldBuffer - 1));
+}
 void appendField(std::string& out, uint32_t v) {
     char buf[kFieldBuffer];
-    out.append(buf, size_t(std::snprintf(buf, sizeof buf, "%u", v)));
+    appendPrinted(out, buf, std::snprintf(buf, sizeof buf, "%u", v));
 }
 void appendField(std::string& out, int32_t v) {
     char buf[kFieldBuffer];
-    out.append(buf, size_t(std::snprintf(buf, sizeof buf, "%d", v)));
+    appendPrinted(out, buf, std::snprintf(buf, sizeof buf, "%d", v));
 }
 template <int D>
 void appendField(std::string& out, Decimals<D> v) {
     char buf[kFieldBuffer];
-    out.append(buf, size_t(std::snprintf(buf, sizeof buf, "%.*f", D, double(v.value))));
+    appendPrinted(out, buf, std::snprintf(buf, sizeof buf, "%.*f", D, double(v.value)));
 }
 void appendField(std::string& out, std::string_view v) { out.append(v); }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "geometry/stage_cache.h"
@@ -10,11 +11,6 @@
 
 namespace fx {
 namespace {
-
-// A field added to the request needs a row in the table below and a place in one of the key's
-// field lists (or a reason to be in none); this size is the reminder.
-static_assert(sizeof(void*) != 8 || sizeof(GeomRequest) == 64 + sizeof(std::string),
-              "GeomRequest changed: give the new field a row in StageKey.EachRequestFieldRunsItsStage");
 
 GeomRequest baseRequest() {
     GeomRequest r;
@@ -57,6 +53,10 @@ Due ask(StageCache& cache, const StageKey& key) {
 }
 
 TEST(StageKey, EachRequestFieldRunsItsStage) {
+    // A field added to the request breaks this binding: it needs a row in the table below and a
+    // place in one of the key's field lists (or a reason to be in none).
+    [[maybe_unused]] const auto& [mode, screen, sliceFrom, sliceTo, nameFilter, gridCols, gridRows, gridGap, merge,
+                                  cornerRadius, period, fit, reachIn, reachOut, viewW, viewH] = baseRequest();
     constexpr Due kAll{true, true, true}, kLayout{false, true, true}, kEdges{false, false, true}, kNone{false, false, false};
     struct Case {
         const char* name;
@@ -113,6 +113,30 @@ TEST(StageKey, ForgettingRunsEveryStageAgain) {
     ask(cache, stageKeyOf(r, kGeneration));
     cache.forget();
     EXPECT_EQ(ask(cache, stageKeyOf(r, kGeneration)), (Due{true, true, true}));
+}
+
+// A cache copied or moved compares with its own copy of the name filter, never the one it came
+// from (a short filter lives inside the string object, so a moved-from buffer would be gone).
+TEST(StageKey, ACopiedOrMovedCacheComparesItsOwnNameFilter) {
+    for (const char* filter : {"top", "a filter longer than a short string"}) {
+        SCOPED_TRACE(filter);
+        GeomRequest r = baseRequest();
+        r.nameFilter = filter;
+        auto first = std::make_unique<StageCache>();
+        ask(*first, stageKeyOf(r, kGeneration));
+        StageCache copied(*first);
+        StageCache assigned;
+        assigned = copied;
+        StageCache moved(std::move(*first));
+        first.reset();
+        const char* views[] = {copied.keyed().nameFilter.data(), assigned.keyed().nameFilter.data(),
+                               moved.keyed().nameFilter.data()};
+        EXPECT_TRUE(views[0] != views[1] && views[1] != views[2] && views[0] != views[2]) << "each views its own";
+        for (StageCache* cache : {&copied, &assigned, &moved}) {
+            EXPECT_EQ(ask(*cache, stageKeyOf(r, kGeneration)), (Due{false, false, false}));
+            EXPECT_EQ(cache->keyed().nameFilter, r.nameFilter);
+        }
+    }
 }
 
 // A key that lives on in the cache outlives the request it was made from.
