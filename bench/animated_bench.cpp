@@ -30,6 +30,7 @@
 #include "bench/inprocess_host.h"
 #include "gl/gl_call_tally.h"
 #include "plugin/fx_plugin.h"
+#include "tests/support/beadrun_probe.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ struct Wave {
 
 template <typename Apply>
 void runFrames(benchmark::State& state, InProcessHost* h, Apply apply) {
-    fx::SliceGeom& g = h->beadrun()->geometry;
+    fx::SliceGeom& g = fx::BeadrunProbe::geometry(*h->beadrun());
     const fx::StageRuns before = g.stageRuns();
     Samples threadCpu, processCpu, wall;
     int64_t allocations = 0;
@@ -209,7 +210,7 @@ void BM_Animated(benchmark::State& state) {
     InProcessHost* h = prepared(state, a);
     if (!h) return;
     fx::FxPlugin& p = *h->plugin();
-    h->beadrun()->geometry.setGridThreads(int32_t(state.range(1)));
+    fx::BeadrunProbe::geometry(*h->beadrun()).setGridThreads(int32_t(state.range(1)));
     // Rates in Hz, none a multiple of another, so that the five meet in ever new combinations.
     const Wave waves[] = {
         {"Size", 10.0f, 6.0f, 0.53f, 0.0f},

@@ -46,6 +46,7 @@
 #include "shaders/border_fragment.h"
 #include "shaders/edge_library.glsl.h"
 #include "shaders/uniform_table.h"
+#include "tests/support/beadrun_probe.h"
 
 
 namespace {
@@ -97,8 +98,8 @@ InProcessHost* prepared(benchmark::State& state, bool passThrough, const Scene* 
     // The quads as a steady show draws them: clipping, which the frames after a layout spread
     // over many frames, gone through the whole layout.
     if (scene && h->beadrun()) {
-        h->beadrun()->geometry.clipQuads();
-        h->beadrun()->geometry.uploadBands();
+        fx::BeadrunProbe::geometry(*h->beadrun()).clipQuads();
+        fx::BeadrunProbe::geometry(*h->beadrun()).uploadBands();
     }
     return h;
 }
@@ -230,7 +231,7 @@ void BM_Fragments(benchmark::State& state) {
             return;
         }
     }
-    fx::SliceGeom& g = h->beadrun()->geometry;
+    fx::SliceGeom& g = fx::BeadrunProbe::geometry(*h->beadrun());
 
     // Simple bands: every primitive's quad from a to b (no reach beyond its ends), as wide as the
     // effect's band reaches (its quad box before any grid, arc trim or clipping shrank it), in one draw
@@ -365,8 +366,8 @@ void BM_InvocationCost(benchmark::State& state) {
     const BodyVariant& v = bodyVariants()[size_t(state.range(1))];
     if (std::string(v.name).rfind("specialised", 0) == 0) {
         // The program the effect draws with: specialised for the scene's style.
-        h->beadrun()->programs.setSpecialise(true);
-        h->beadrun()->programs.setSettleFrames(1);
+        fx::BeadrunProbe::programs(*h->beadrun()).setSpecialise(true);
+        fx::BeadrunProbe::programs(*h->beadrun()).setSettleFrames(1);
         h->frame();
         h->finish();
         for (auto _ : state) {
@@ -377,7 +378,7 @@ void BM_InvocationCost(benchmark::State& state) {
         return;
     }
     // The variants replace the general program, which draws only while specialising is off.
-    h->beadrun()->programs.setSpecialise(false);
+    fx::BeadrunProbe::programs(*h->beadrun()).setSpecialise(false);
     std::string body, log;
     fx::GlProgram variant;
     if (!variantBody(v, &body)) {
@@ -388,16 +389,16 @@ void BM_InvocationCost(benchmark::State& state) {
         state.SkipWithError(("variant program: " + log).c_str());
         return;
     }
-    std::swap(variant, h->beadrun()->programs.general());
+    std::swap(variant, fx::BeadrunProbe::programs(*h->beadrun()).general());
     h->frame();
     h->finish();
     for (auto _ : state) {
         h->frame();
         h->finish();
     }
-    std::swap(variant, h->beadrun()->programs.general());
+    std::swap(variant, fx::BeadrunProbe::programs(*h->beadrun()).general());
     variant.release();
-    h->beadrun()->programs.setSpecialise(true);
+    fx::BeadrunProbe::programs(*h->beadrun()).setSpecialise(true);
     state.SetLabel(scene.name + ": " + v.name);
 }
 BENCHMARK(BM_InvocationCost)
@@ -414,13 +415,13 @@ void BM_SpecialisedCost(benchmark::State& state) {
     InProcessHost* h = prepared(state, false, &scene);
     if (!h) return;
     fx::Beadrun* fx = h->beadrun();
-    fx->programs.setSpecialise(true);
-    fx->programs.setSettleFrames(1);
+    fx::BeadrunProbe::programs(*fx).setSpecialise(true);
+    fx::BeadrunProbe::programs(*fx).setSettleFrames(1);
     h->frame();
     h->finish();
     // The program that frame drew with is the one used last.
     const fx::ProgramCache::Slot* drawn = nullptr;
-    for (const auto& sp : fx->programs.slots())
+    for (const auto& sp : fx::BeadrunProbe::programs(*fx).slots())
         if (sp.key.style >= 0 && !sp.failed() && (!drawn || sp.lastUse > drawn->lastUse)) drawn = &sp;
     if (!drawn) {
         state.SkipWithError("no specialised program was built");
@@ -505,16 +506,16 @@ void BM_StyleSwitchFrame(benchmark::State& state) {
     scene.params.push_back({"Frame Only", "1"});
     InProcessHost* h = prepared(state, false, &scene);
     if (!h) return;
-    h->beadrun()->programs.setSpecialise(state.range(0) != 0);
+    fx::BeadrunProbe::programs(*h->beadrun()).setSpecialise(state.range(0) != 0);
     // Every switch builds at once, as a look that had settled would.
-    h->beadrun()->programs.setSettleFrames(1);
+    fx::BeadrunProbe::programs(*h->beadrun()).setSettleFrames(1);
     int i = 0;
     for (auto _ : state) {
         h->plugin()->setValue(fx::kRowBorder, float(40 + (i++ % 16)));
         h->frame();
         h->finish();
     }
-    h->beadrun()->programs.setSpecialise(true);
+    fx::BeadrunProbe::programs(*h->beadrun()).setSpecialise(true);
     state.SetLabel(state.range(0) ? "specialised, each frame a new program" : "general program");
 }
 BENCHMARK(BM_StyleSwitchFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();

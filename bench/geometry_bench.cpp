@@ -6,7 +6,7 @@
 #include <string>
 #include <sstream>
 
-#include "geometry/slice_geom.h"
+#include "geometry/geom_pipeline.h"
 #include "slices/advanced_output.h"
 
 namespace {
@@ -20,7 +20,7 @@ fx::GeomRequest request(int32_t mode) {
 }
 
 void run(benchmark::State& state, const fx::GeomRequest& r, const fx::SliceSet* set) {
-    fx::SliceGeom g;
+    fx::GeomPipeline g;
     for (auto _ : state) {
         g.build(r, set);
         benchmark::DoNotOptimize(g.built().primitives().data());

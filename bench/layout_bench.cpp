@@ -109,9 +109,9 @@ void BM_EdgeTexels8192(benchmark::State& state) {
     fx::SliceGeom g;
     g.build(r, set.get());
     g.layoutBands(fx::quantiseReach(r.reachIn), fx::quantiseReach(r.reachOut));
-    std::vector<float> texels;
+    const std::vector<float>& texels = g.edgeTexels();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(g.fillEdgeTexels(r, texels));
+        benchmark::DoNotOptimize(g.fillEdgeTexels(r));
         benchmark::DoNotOptimize(texels.data());
     }
     state.counters["primitives"] = double(g.primitiveCount());

@@ -78,7 +78,7 @@ void rebuild(benchmark::State& state, const fx::GeomRequest& r, const fx::SliceS
     }
     fx::SliceGeom g;
     g.setGridThreads(threads);
-    std::vector<float> texels;
+    const std::vector<float>& texels = g.edgeTexels();
     const float ri = fx::quantiseReach(r.reachIn), ro = fx::quantiseReach(r.reachOut);
     double stage[3] = {0.0, 0.0, 0.0};
     for (auto _ : state) {
@@ -87,7 +87,7 @@ void rebuild(benchmark::State& state, const fx::GeomRequest& r, const fx::SliceS
         const double t1 = threadSeconds();
         g.layoutBands(ri, ro);
         const double t2 = threadSeconds();
-        benchmark::DoNotOptimize(g.fillEdgeTexels(r, texels));
+        benchmark::DoNotOptimize(g.fillEdgeTexels(r));
         benchmark::DoNotOptimize(texels.data());
         const double t3 = threadSeconds();
         stage[0] += t1 - t0;
@@ -239,12 +239,12 @@ void BM_ClipQuads(benchmark::State& state) {
 // The edge texel data written every iteration into a kept buffer, the period alternating between
 // r[0] and r[1]; allocs = heap allocations per write.
 void measureEdgeStage(benchmark::State& state, fx::SliceGeom& g, const fx::GeomRequest (&r)[2]) {
-    std::vector<float> texels;
-    benchmark::DoNotOptimize(g.fillEdgeTexels(r[1], texels));
+    const std::vector<float>& texels = g.edgeTexels();
+    benchmark::DoNotOptimize(g.fillEdgeTexels(r[1]));
     int64_t allocations = 0, k = 0;
     for (auto _ : state) {
         const int64_t before = fx::bench::threadAllocations();
-        benchmark::DoNotOptimize(g.fillEdgeTexels(r[k & 1], texels));
+        benchmark::DoNotOptimize(g.fillEdgeTexels(r[k & 1]));
         allocations += fx::bench::threadAllocations() - before;
         ++k;
         benchmark::DoNotOptimize(texels.data());

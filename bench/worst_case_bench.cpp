@@ -39,6 +39,7 @@
 #include "shaders/band_vertex_glsl.h"
 #include "shaders/edge_library.glsl.h"
 #include "shaders/uniform_table.h"
+#include "tests/support/beadrun_probe.h"
 
 
 namespace {
@@ -222,7 +223,7 @@ uint64_t ownedPixels(InProcessHost& h) {
     glUniform2f(probe.location(fx::kBandUniformNames, fx::kUView), float(fx::bench::kFrameW), float(fx::bench::kFrameH));
     glUniform1i(probe.location(fx::kBandUniformNames, fx::kUJoin), 0);
     glBeginQuery(GL_SAMPLES_PASSED, q);
-    h.beadrun()->geometry.drawBands(probe, 0, h.viewport4());
+    fx::BeadrunProbe::geometry(*h.beadrun()).drawBands(probe, 0, h.viewport4());
     glEndQuery(GL_SAMPLES_PASSED);
     uint64_t samples = 0;
     glGetQueryObjectui64v(q, GL_QUERY_RESULT, &samples);
@@ -259,12 +260,12 @@ SceneRun runScene(const Scene& scene) {
     InProcessHost h;
     if (!h.create(false, &run.error)) return run;
     // The look's program from the first frame: this measures the quads, not the program builds.
-    h.beadrun()->programs.setSettleFrames(1);
+    fx::BeadrunProbe::programs(*h.beadrun()).setSettleFrames(1);
     if (!h.apply(scene, &run.error, 1)) return run;
     run.change = measuredFrame(h);
     run.owned = ownedPixels(h);
-    h.beadrun()->geometry.clipQuads();
-    h.beadrun()->geometry.uploadBands();
+    fx::BeadrunProbe::geometry(*h.beadrun()).clipQuads();
+    fx::BeadrunProbe::geometry(*h.beadrun()).uploadBands();
     run.settled = measuredFrame(h);
     return run;
 }

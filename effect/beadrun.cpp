@@ -36,17 +36,17 @@ Beadrun::Beadrun() : FxPlugin(beadrunDesc()) {}
 Beadrun::~Beadrun() = default;
 
 bool Beadrun::effectBuild() {
-    programs.drop(true);
+    programs_.drop(true);
     // Without any one of these the bands could not draw: the frame passes the input through
     // instead of showing no border and saying nothing. The general program is taken only once
     // the geometry's objects exist.
-    if (!geometry.initGL()) return false;
-    return programs.acquire();
+    if (!geometry_.initGL()) return false;
+    return programs_.acquire();
 }
 
 void Beadrun::effectRelease() {
-    geometry.releaseGL();
-    programs.drop(true);
+    geometry_.releaseGL();
+    programs_.drop(true);
 }
 
 void Beadrun::advancePhases(float dt, double beats) { advancePhases(readValues(), dt, beats); }
@@ -123,7 +123,7 @@ void Beadrun::effectRender(const FxFrame& frame) {
         passThrough(frame);
         return;
     }
-    geometry.update(request, slices);
+    geometry_.update(request, slices);
 
     gl.disable(GL_BLEND);
     if (v[kRowFrameOnly] > 0.5f || frame.inputTex == 0) {
@@ -142,12 +142,12 @@ void Beadrun::effectRender(const FxFrame& frame) {
     gl.blendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     const ProgramKey key =
-        programKeyOf(v, look, geometry.built().hasArcs(), geometry.layout().gridUnits() != 0);
-    GlProgram& p = programs.programFor(key);
+        programKeyOf(v, look, geometry_.built().hasArcs(), geometry_.layout().gridUnits() != 0);
+    GlProgram& p = programs_.programFor(key);
     gl.useProgram(p.id);
     setBandUniforms(p, bandUniformsOf(v, look, phases_, frame.time, request.viewW, request.viewH));
 
-    geometry.drawBands(p, 0, frame.viewport);
+    geometry_.drawBands(p, 0, frame.viewport);
     gl.disable(GL_BLEND);
 }
 

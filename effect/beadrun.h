@@ -29,10 +29,10 @@ public:
     // Every row's value and both colours, read once: what this frame draws with.
     FrameValues readValues() const;
 
-    SliceGeom geometry;  // outlines, primitives, textures and the band pass
-
+    // Outlines, primitives, textures and the band pass.
+    const SliceGeom& geometry() const { return geometry_; }
     // The border programs: the general one and those of the looks that settled.
-    ProgramCache programs;
+    const ProgramCache& programs() const { return programs_; }
 
     // The phases the next frame draws with.
     const FramePhases& phases() const { return phases_; }
@@ -40,6 +40,11 @@ public:
     PresetView& presetView() { return presetView_; }
 
 private:
+    // Tests and benchmarks pin the grid threads, clip at once and choose the programs.
+    friend struct BeadrunProbe;
+
+    SliceGeom geometry_;
+    ProgramCache programs_;
     FramePhases phases_;
     // Kept between frames so that their text buffers are reused: a frame allocates nothing.
     GeomRequest frameRequest_;

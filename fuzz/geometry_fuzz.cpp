@@ -15,14 +15,14 @@
 #include "geometry/band_instance.h"
 #include "geometry/edge_texels.h"
 #include "geometry/pattern_fit.h"
-#include "geometry/slice_geom.h"
+#include "geometry/geom_pipeline.h"
 #include "geometry/unit_source.h"
 
 namespace {
 
 bool finite(fx::Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
 
-void checkBuild(const fx::SliceGeom& g, const fx::GeomRequest& request) {
+void checkBuild(const fx::GeomPipeline& g, const fx::GeomRequest& request) {
     const int32_t n = int32_t(g.built().primitives().size());
     FX_FUZZ_CHECK(n <= fx::sourceLimits(request).primitives);
     FX_FUZZ_CHECK(g.primitiveCount() == n);
@@ -58,7 +58,7 @@ bool allFinite(const float* v, size_t count) {
     return true;
 }
 
-void checkLayout(const fx::SliceGeom& g) {
+void checkLayout(const fx::GeomPipeline& g) {
     const size_t n = g.built().primitives().size();
     FX_FUZZ_CHECK(g.layout().quadBoxes().size() == n && g.layout().neighbourCount().size() == n);
     FX_FUZZ_CHECK(g.layout().neighbours().size() == n * size_t(fx::kMaxNeighbours));
@@ -104,9 +104,9 @@ void checkLayout(const fx::SliceGeom& g) {
 }
 
 // The edge stage writes into working memory the geometry keeps, so it takes the build non-const.
-void checkTexels(fx::SliceGeom& g, const fx::GeomRequest& request) {
-    std::vector<float> texels;
-    const int32_t rows = g.fillEdgeTexels(request, texels);
+void checkTexels(fx::GeomPipeline& g, const fx::GeomRequest& request) {
+    const std::vector<float>& texels = g.edgeTexels();
+    const int32_t rows = g.fillEdgeTexels(request);
     FX_FUZZ_CHECK(texels.size() == fx::edgeFloatsFor(g.primitiveCount()));
     FX_FUZZ_CHECK(rows >= 1 && rows <= fx::kEdgeTexMaxHeight && size_t(rows) * fx::kEdgeTexWidth * 4 <= texels.size());
     // Slices read from a file never need more than the texture as made.
@@ -123,7 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fx::SliceSet set;
     fx::fuzz::makeSliceSet(in, set);
 
-    fx::SliceGeom geom;
+    fx::GeomPipeline geom;
     geom.build(request, in.ConsumeIntegralInRange<int>(0, 15) == 0 ? nullptr : &set);
     checkBuild(geom, request);
     // The layout as the cache runs it: quantised reaches, grid workers pinned so that a run's

@@ -52,13 +52,10 @@ public:
     int32_t gridThreads() const { return gridThreads_; }
     void setGridThreads(int32_t threads) { gridThreads_ = threads; }
 
-    // Test seams for states a real layout reaches only with huge scenes: an instance replaced
-    // (a quad a grid emptied), and a cell table already holding `cells` cells of earlier grids
-    // (both floats of each `entry`), for the cell limit and a grid's first cell.
-    void replaceBandInstance(int32_t index, const BandInstance& instance);
-    void takeCellsForTest(int64_t cells, float entry);
-
 private:
+    // Tests put the layout into states a real one reaches only with huge scenes.
+    friend struct BandLayoutProbe;
+
     // Whether primitive i (record p) compares `other` in the ownership test.
     bool compares(const EdgePrim& p, int32_t other, int32_t i) const;
     // Band instance i from its quad box and cut flags.

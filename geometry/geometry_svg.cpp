@@ -13,7 +13,7 @@ void append(std::string& out, const char* format, auto... args) {
 
 }  // namespace
 
-std::string geometrySvg(const SliceGeom& geom, const std::vector<OutlineUnit>& contours, int viewW, int viewH) {
+std::string geometrySvg(const GeomPipeline& geom, const std::vector<OutlineUnit>& contours, int viewW, int viewH) {
     const double h = viewH;
     std::string out;
     append(out,

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "geometry/outline.h"
-#include "geometry/slice_geom.h"
+#include "geometry/geom_pipeline.h"
 
 namespace fx {
 
-std::string geometrySvg(const SliceGeom& geom, const std::vector<OutlineUnit>& contours, int viewW, int viewH);
+std::string geometrySvg(const GeomPipeline& geom, const std::vector<OutlineUnit>& contours, int viewW, int viewH);
 
 }  // namespace fx

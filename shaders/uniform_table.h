@@ -1,7 +1,7 @@
 #pragma once
 // The band program's uniforms: one slot each, named once. The effect sets the first twelve in this
 // order every frame (effect/beadrun.cpp), the band pass the last six before its draw
-// (geometry/band_pass.cpp); tests and benchmarks set theirs through the same slots. GlProgram
+// (geometry/band_renderer.cpp); tests and benchmarks set theirs through the same slots. GlProgram
 // resolves the whole table once per link (gl/gl_program.h). What each holds:
 // shaders/border_uniforms.glsl.h, shaders/edge_library.glsl.h and shaders/band_vertex_glsl.h.
 #include <cstdint>

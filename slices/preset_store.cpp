@@ -493,7 +493,7 @@ void PresetStore::publishLocked(PresetEntry& entry, const std::string& path, int
     wake_.notify_all();
 }
 
-void PresetStore::setFileReaderForTesting(FileReader reader) {
+void PresetStore::setFileReader(FileReader reader) {
     std::lock_guard<std::mutex> lock(mutex_);
     fileReader_ = reader ? reader : &readWholeFile;
 }
@@ -533,7 +533,7 @@ int PresetStore::readerThreads() const {
     return liveReaders_;
 }
 
-bool PresetStore::resetForTesting(std::chrono::milliseconds timeout) {
+bool PresetStore::resetToCreated(std::chrono::milliseconds timeout) {
     stop();
     std::unique_lock<std::mutex> lock(mutex_);
     if (!wake_.wait_for(lock, timeout, [this] { return liveWorkers_ == 0 && liveReaders_ == 0; })) return false;

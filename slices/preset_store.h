@@ -109,9 +109,6 @@ public:
     // holds back only the entries that name it: the pass and every other entry go on.
     void refresh();
 
-    // Replaces the reader of the process-wide store (tests that must use that one).
-    void setFileReaderForTesting(FileReader reader);
-
     // Observation for tests and tools; none of these changes what the store does.
     // Passes that reached their end (every entry refreshed, published, compared equal or failed,
     // the reads the pass started included).
@@ -127,12 +124,16 @@ public:
     int workerThreads() const;
     // Reader threads not yet ended (files being read), detached ones included.
     int readerThreads() const;
+private:
+    // Tests reset the process-wide store between cases and give it a reader they hold back.
+    friend struct PresetStoreProbe;
+    // Replaces the file reader (null: the plain whole-file read).
+    void setFileReader(FileReader reader);
     // Stops the store, waits up to `timeout` for every worker thread (detached ones included) to
     // end, and returns the store to its state at creation; views made before start afresh. False
     // when a worker is still alive.
-    bool resetForTesting(std::chrono::milliseconds timeout);
+    bool resetToCreated(std::chrono::milliseconds timeout);
 
-private:
     struct FileRead;  // one file being read at one stamp, and the entries waiting for it
     struct PassEnd;   // counts a pass once it and the reads it started are over
     struct Reader {   // a reader thread; joined once done, by the next pass or by stop()
@@ -181,7 +182,7 @@ private:
     int liveReaders_ = 0;          // reader threads not yet ended, detached ones included
     FileReader fileReader_;        // read by the worker at each pass; guarded by mutex_
     const Clock::duration entryIdle_;
-    const FileReader createdReader_;  // what resetForTesting returns to
+    const FileReader createdReader_;  // what resetToCreated returns to
     uint64_t passCount_ = 0;
 
     // Passes never overlap, even when a slow pass of a superseded worker is still running: the

@@ -13,7 +13,7 @@
 
 #include "geometry/geometry_svg.h"
 #include "geometry/outline_join.h"
-#include "geometry/slice_geom.h"
+#include "geometry/geom_pipeline.h"
 #include "geometry/unit_source.h"
 #include "slices/advanced_output.h"
 #include "slices/discovery.h"
@@ -293,7 +293,7 @@ int showGeometry(const std::vector<std::string>& args, std::FILE* out) {
     if (!read) set = SliceSet{};
 
     const GeomRequest request = requestFrom(o);
-    SliceGeom geom;
+    GeomPipeline geom;
     geom.build(request, &set);
     writeJson(geom.built(), out);
 

@@ -24,6 +24,7 @@
 #include "tests/support/held_builds.h"
 #include "tests/support/slice_scenes.h"
 #include "tests/support/test_env.h"
+#include "tests/support/beadrun_probe.h"
 
 namespace fx {
 namespace {
@@ -259,7 +260,7 @@ TEST_F(BeadrunRender, EveryStyleDrawsOnTheFullFrameAndOnARealPresetLeavingTheDef
     ASSERT_NE(loaded->generation, before) << "the preset store did not publish the file";
     ASSERT_FALSE(loaded->slices.empty());
     frameAt(t += 0.02);
-    ASSERT_GT(effect->geometry.built().units().size(), 1u) << "the preset's slices, not the full frame";
+    ASSERT_GT(BeadrunProbe::geometry(*effect).built().units().size(), 1u) << "the preset's slices, not the full frame";
     // Small slices in a small target: without glow the bands stay narrow and the software
     // rasteriser quick.
     set(kRowGlow, 0.0f);
@@ -287,7 +288,7 @@ TEST_F(BeadrunRender, SpecialisedProgramsDrawWhatTheGeneralProgramDraws) {
     };
     set(kRowSpeed, 1.5f);
     set(kRowBpmSync, 3);
-    effect->programs.setSettleFrames(1);  // each look's program at its first frame
+    BeadrunProbe::programs(*effect).setSettleFrames(1);  // each look's program at its first frame
     double t = 100.0;
     for (const auto& c : cases) {
         SCOPED_TRACE("style " + std::to_string(c.style) + ", palette " + std::to_string(c.palette) +
@@ -298,11 +299,11 @@ TEST_F(BeadrunRender, SpecialisedProgramsDrawWhatTheGeneralProgramDraws) {
         set(kRowGlow, c.glow);
         set(kRowCornerRadius, c.radius);
         t += 0.37;
-        effect->programs.setSpecialise(true);
+        BeadrunProbe::programs(*effect).setSpecialise(true);
         const std::vector<float> special = frameAt(t);
-        effect->programs.setSpecialise(false);
+        BeadrunProbe::programs(*effect).setSpecialise(false);
         const std::vector<float> general = frameAt(t);
-        effect->programs.setSpecialise(true);
+        BeadrunProbe::programs(*effect).setSpecialise(true);
         expectSamePicture(special, general);
     }
     // More looks than the effect keeps programs for, and back: the evicted ones are built again.
@@ -313,7 +314,7 @@ TEST_F(BeadrunRender, SpecialisedProgramsDrawWhatTheGeneralProgramDraws) {
         }
     }
     int kept = 0;
-    for (const auto& sp : effect->programs.slots()) kept += sp.key.style >= 0 && sp.programId() != 0 ? 1 : 0;
+    for (const auto& sp : BeadrunProbe::programs(*effect).slots()) kept += sp.key.style >= 0 && sp.programId() != 0 ? 1 : 0;
     EXPECT_EQ(kept, int(ProgramCache::kSlots));
 }
 
@@ -332,7 +333,7 @@ TEST_F(BeadrunRender, ProgramsWithoutArcsOrGridsFollowTheGeometryAndDrawTheSame)
     set(kRowGlow, 1.0f);
     set(kRowGlowSize, 12.0f);
     set(kRowSpeed, 1.5f);
-    effect->programs.setSettleFrames(1);
+    BeadrunProbe::programs(*effect).setSettleFrames(1);
     double t = 100.0;
     const struct {
         const char* what;
@@ -367,21 +368,21 @@ TEST_F(BeadrunRender, ProgramsWithoutArcsOrGridsFollowTheGeometryAndDrawTheSame)
             set(kRowJoinBorders, 0);
         }
         frameAt(t += 0.37);
-        EXPECT_EQ(!effect->geometry.built().hasArcs(), c.noArcs);
-        EXPECT_EQ(effect->geometry.layout().gridUnits() == 0, c.noGrids);
+        EXPECT_EQ(!BeadrunProbe::geometry(*effect).built().hasArcs(), c.noArcs);
+        EXPECT_EQ(BeadrunProbe::geometry(*effect).layout().gridUnits() == 0, c.noGrids);
         t += 0.37;
-        effect->programs.setSpecialise(true);
+        BeadrunProbe::programs(*effect).setSpecialise(true);
         const std::vector<float> special = frameAt(t);
         const ProgramCache::Slot* drawn = nullptr;
-        for (const auto& sp : effect->programs.slots())
+        for (const auto& sp : BeadrunProbe::programs(*effect).slots())
             if (sp.key.style >= 0 && (!drawn || sp.lastUse > drawn->lastUse)) drawn = &sp;
         ASSERT_NE(drawn, nullptr);
         EXPECT_FALSE(drawn->failed());
         EXPECT_EQ(drawn->key.noArcs, c.noArcs);
         EXPECT_EQ(drawn->key.noGrids, c.noGrids);
-        effect->programs.setSpecialise(false);
+        BeadrunProbe::programs(*effect).setSpecialise(false);
         const std::vector<float> general = frameAt(t);
-        effect->programs.setSpecialise(true);
+        BeadrunProbe::programs(*effect).setSpecialise(true);
         expectSamePicture(special, general);
     }
 }
@@ -391,7 +392,7 @@ TEST_F(BeadrunRender, ProgramsWithoutArcsOrGridsFollowTheGeometryAndDrawTheSame)
 TEST_F(BeadrunRender, OnlyALookThatHoldsGetsAProgramOfItsOwn) {
     auto built = [&] {
         int n = 0;
-        for (const auto& sp : effect->programs.slots()) n += sp.key.style >= 0 ? 1 : 0;
+        for (const auto& sp : BeadrunProbe::programs(*effect).slots()) n += sp.key.style >= 0 ? 1 : 0;
         return n;
     };
     double t = 100.0;
@@ -452,7 +453,7 @@ TEST_F(BeadrunRender, ALookDrawsWithTheGeneralProgramUntilItsBuildIsReportedComp
             if (heldFrames > 0) driver.hold();
             frameAt(t += 0.02);
             const ProgramCache::Slot* slot = nullptr;
-            for (const auto& sp : effect->programs.slots()) {
+            for (const auto& sp : BeadrunProbe::programs(*effect).slots()) {
                 if (sp.key.style == styles[look - 1]) slot = &sp;
             }
             ASSERT_NE(slot, nullptr) << "the settled look has a slot";
@@ -460,11 +461,11 @@ TEST_F(BeadrunRender, ALookDrawsWithTheGeneralProgramUntilItsBuildIsReportedComp
             for (int f = 0; f < heldFrames; ++f) {
                 EXPECT_TRUE(slot->pending());
                 EXPECT_EQ(slot->programId(), 0u);
-                EXPECT_EQ(driver.lastProgramUsed(), effect->programs.general().id) << "held frame " << f;
+                EXPECT_EQ(driver.lastProgramUsed(), BeadrunProbe::programs(*effect).general().id) << "held frame " << f;
                 // The frame drawn while pending against the general program's at the same clock.
-                effect->programs.setSpecialise(false);
+                BeadrunProbe::programs(*effect).setSpecialise(false);
                 const std::vector<float> general = frameAt(t);
-                effect->programs.setSpecialise(true);
+                BeadrunProbe::programs(*effect).setSpecialise(true);
                 const std::vector<float> pending = frameAt(t);
                 expectSamePicture(pending, general);
                 t += 0.02;
@@ -478,16 +479,16 @@ TEST_F(BeadrunRender, ALookDrawsWithTheGeneralProgramUntilItsBuildIsReportedComp
             }
             EXPECT_FALSE(slot->pending());
             ASSERT_NE(slot->programId(), 0u);
-            EXPECT_NE(slot->programId(), effect->programs.general().id);
+            EXPECT_NE(slot->programId(), BeadrunProbe::programs(*effect).general().id);
             EXPECT_EQ(driver.lastProgramUsed(), slot->programId()) << "the look's own program draws";
             if (!c.parallel) {
                 EXPECT_EQ(driver.completionQueries(), 0) << "without the extension nothing polls";
             }
             t += 0.02;
             const std::vector<float> special = frameAt(t);
-            effect->programs.setSpecialise(false);
+            BeadrunProbe::programs(*effect).setSpecialise(false);
             const std::vector<float> general = frameAt(t);
-            effect->programs.setSpecialise(true);
+            BeadrunProbe::programs(*effect).setSpecialise(true);
             expectSamePicture(special, general);
         }
     }
@@ -506,7 +507,7 @@ TEST_F(BeadrunRender, InstancesOfOneContextShareProgramsAndEachDrawsItsOwnPictur
     set(kRowGlow, 1.0f);
     set(kRowSpeed, 1.5f);
     set(kRowCornerRadius, 8.0f);
-    effect->programs.setSettleFrames(1);
+    BeadrunProbe::programs(*effect).setSettleFrames(1);
     // The same look (the same program) with every uniform it reads changed but the view's: size,
     // march direction and phase, corners, colours, spread, glow size, brightness and opacity.
     std::unique_ptr<Beadrun> other;
@@ -524,7 +525,7 @@ TEST_F(BeadrunRender, InstancesOfOneContextShareProgramsAndEachDrawsItsOwnPictur
         other->setValue(kRowGlowSize, 20.0f);
         other->setValue(kRowBrightness, 0.7f);
         other->setValue(kRowFxOpacity, 0.8f);
-        other->programs.setSettleFrames(1);
+        BeadrunProbe::programs(*other).setSettleFrames(1);
     };
     auto otherFrame = [&](double t) {
         std::swap(effect, other);
@@ -534,7 +535,7 @@ TEST_F(BeadrunRender, InstancesOfOneContextShareProgramsAndEachDrawsItsOwnPictur
     };
     auto drawnSlot = [](const Beadrun& fx) {
         const ProgramCache::Slot* drawn = nullptr;
-        for (const auto& sp : fx.programs.slots())
+        for (const auto& sp : fx.programs().slots())
             if (sp.key.style >= 0 && (!drawn || sp.lastUse > drawn->lastUse)) drawn = &sp;
         return drawn;
     };
@@ -560,7 +561,7 @@ TEST_F(BeadrunRender, InstancesOfOneContextShareProgramsAndEachDrawsItsOwnPictur
     const uint32_t lookProgram = drawnSlot(*effect)->programId();
     ASSERT_NE(lookProgram, 0u);
     EXPECT_EQ(drawnSlot(*other)->programId(), lookProgram);
-    EXPECT_EQ(other->programs.general().id, effect->programs.general().id);
+    EXPECT_EQ(BeadrunProbe::programs(*other).general().id, BeadrunProbe::programs(*effect).general().id);
     EXPECT_EQ(shelf.entries(), 2u) << "the general program and the look's, once each";
     EXPECT_EQ(shelf.users(), 4u);
     // Drawn in turn, in both orders, each instance keeps the picture it drew alone.
@@ -572,7 +573,7 @@ TEST_F(BeadrunRender, InstancesOfOneContextShareProgramsAndEachDrawsItsOwnPictur
         EXPECT_EQ(otherFrame(t), theirs) << "round " << round;
     }
     // The first instance goes: the other keeps drawing with the same programs.
-    const uint32_t generalProgram = effect->programs.general().id;
+    const uint32_t generalProgram = BeadrunProbe::programs(*effect).general().id;
     effect->deInitGL();
     EXPECT_EQ(shelf.entries(), 2u);
     EXPECT_EQ(shelf.users(), 2u);

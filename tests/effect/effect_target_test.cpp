@@ -5,6 +5,7 @@
 
 #include "ffgl/gl_table.h"
 #include "slices/preset_store.h"
+#include "tests/support/preset_store_probe.h"
 
 namespace fx::test {
 
@@ -31,7 +32,7 @@ void EffectTargetTest::TearDown() {
     target.reset();
     inputTex.release();
     if (previousClock) setFrameClock(previousClock);
-    PresetStore::instance().resetForTesting(std::chrono::milliseconds(3000));
+    fx::PresetStoreProbe::reset(PresetStore::instance(), std::chrono::milliseconds(3000));
 }
 
 void EffectTargetTest::makeEffect() {

@@ -25,9 +25,11 @@
 #include "shaders/band_vertex_glsl.h"
 #include "shaders/border_fragment.h"
 #include "slices/preset_store.h"
+#include "tests/support/preset_store_probe.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_target.h"
 #include "tests/support/test_env.h"
+#include "tests/support/beadrun_probe.h"
 
 namespace fx {
 namespace {
@@ -170,7 +172,7 @@ TEST_F(GlslangPrograms, EveryProgramThePluginBuildsPassesAsGlsl410Core) {
         ASSERT_EQ(effect->initGL(&vp), FF_SUCCESS);
         // Each look gets its own program at once, so that the one built for every style, palette,
         // animation and glow on or off is seen too.
-        effect->programs.setSettleFrames(1);
+        BeadrunProbe::programs(*effect).setSettleFrames(1);
         for (int style = 0; style < 64; ++style) {
             effect->setValue(kRowBorder, float(style));
             effect->setValue(kRowColour, float(style % 12));
@@ -187,7 +189,7 @@ TEST_F(GlslangPrograms, EveryProgramThePluginBuildsPassesAsGlsl410Core) {
         effect->deInitGL();
     }
     input.release();
-    PresetStore::instance().resetForTesting(std::chrono::milliseconds(3000));
+    fx::PresetStoreProbe::reset(PresetStore::instance(), std::chrono::milliseconds(3000));
 
     // The copy pass and the border are among them, each a vertex and a fragment stage.
     const std::string version = "#version 410 core\n";

@@ -19,6 +19,7 @@
 #include "slices/advanced_output.h"
 #include "slices/file_system.h"
 #include "slices/preset_store.h"
+#include "tests/support/preset_store_probe.h"
 #include "tests/slices/home_folder.h"
 #include "tests/slices/reader_test_util.h"
 #include "tests/support/test_env.h"
@@ -73,8 +74,8 @@ void writeBytes(const fs::path& p, const std::string& bytes) {
 
 class FaultPresetFiles : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(store.resetForTesting(10s)); }
-    void TearDown() override { EXPECT_TRUE(store.resetForTesting(10s)); }
+    void SetUp() override { ASSERT_TRUE(fx::PresetStoreProbe::reset(store, 10s)); }
+    void TearDown() override { EXPECT_TRUE(fx::PresetStoreProbe::reset(store, 10s)); }
 
     // Publishes a good preset of three slices through "Preset File" and returns its snapshot.
     fx::SliceSetHandle publishGood() {
@@ -147,7 +148,7 @@ TEST_F(FaultPresetFiles, ABrokenFileKeepsTheLastGoodSlices) {
     };
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(store.resetForTesting(10s));
+        ASSERT_TRUE(fx::PresetStoreProbe::reset(store, 10s));
         const fx::SliceSetHandle before = publishGood();
         currentPath = good.string();
         c.spoil(good);
@@ -268,7 +269,7 @@ TEST_F(FaultPresetFiles, PresetFileNamingAFolderOrADeviceKeepsTheSlices) {
     const char* const targets[] = {"folder", "pipe", "/dev/zero", "/dev/null"};
     for (const char* t : targets) {
         SCOPED_TRACE(t);
-        ASSERT_TRUE(store.resetForTesting(10s));
+        ASSERT_TRUE(fx::PresetStoreProbe::reset(store, 10s));
         const fx::SliceSetHandle before = publishGood();
         const std::string name = t;
         const std::string path = name == "folder" ? home.path().string() : name == "pipe" ? fifo.string() : name;
@@ -294,7 +295,7 @@ TEST_F(FaultPresetFiles, PresetFileNamingAMissingDriveOrFolderClearsTheSlices) {
     const char* const targets[] = {"Z:\\Shows\\Main Stage.xml", "/no/such/folder/show.xml", "\\\\server\\share\\a.xml"};
     for (const char* t : targets) {
         SCOPED_TRACE(t);
-        ASSERT_TRUE(store.resetForTesting(10s));
+        ASSERT_TRUE(fx::PresetStoreProbe::reset(store, 10s));
         const fx::SliceSetHandle before = publishGood();
         currentPath = t;
         store.setPresetPath(view, t);

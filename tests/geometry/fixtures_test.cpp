@@ -39,7 +39,7 @@ TEST(GeometryFixtures, UnitsRunThroughTheSlicePoints) {
         const float compW = set.compWidth, compH = set.compHeight;
         GeomRequest r = test::request(kModeAdvancedOutput, int32_t(compW * c.scale), int32_t(compH * c.scale));
         test::GeomFixture f(r, &set);
-        const SliceGeom& g = f.geom;
+        const GeomPipeline& g = f.geom;
 
         std::vector<const Slice*> enabled;
         for (const Slice& s : set.slices) if (s.enabled) enabled.push_back(&s);
@@ -84,7 +84,7 @@ TEST(GeometryFixtures, JoinedSlicesStayInsideTheFrame) {
     r.merge = kMergeJoin;
     r.cornerRadius = 8;
     test::GeomFixture f(r, &set);
-    const SliceGeom& g = f.geom;
+    const GeomPipeline& g = f.geom;
     ASSERT_GE(g.built().units().size(), 1u);
     EXPECT_LT(g.built().units().size(), 32u);  // some of the 32 slices touch or overlap
     float prevX = -1e9f;

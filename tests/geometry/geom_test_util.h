@@ -10,7 +10,7 @@
 
 #include "geometry/geometry_svg.h"
 #include "geometry/outline_join.h"
-#include "geometry/slice_geom.h"
+#include "geometry/geom_pipeline.h"
 #include "geometry/unit_source.h"
 #include "tests/support/test_env.h"
 
@@ -45,7 +45,7 @@ public:
     GeomFixture(const GeomFixture&) = delete;
     GeomFixture& operator=(const GeomFixture&) = delete;
 
-    SliceGeom geom;
+    GeomPipeline geom;
 
 private:
     GeomRequest request_;

@@ -79,7 +79,7 @@ SliceSet fixture(const char* name) {
 }
 
 // Recomputes every unit all-pairs on a copy and compares the float bits.
-void expectSameAsAllPairs(const SliceGeom& g, size_t wantLargestUnitAtLeast) {
+void expectSameAsAllPairs(const GeomPipeline& g, size_t wantLargestUnitAtLeast) {
     std::vector<EdgePrim> reference = g.built().primitives();
     size_t largest = 0;
     for (size_t first = 0; first < reference.size();) {

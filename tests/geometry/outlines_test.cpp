@@ -120,7 +120,7 @@ TEST(Join, FourRectanglesAroundAHoleGiveOneUnitWithAClockwiseHoleRing) {
     GeomRequest r = request(kModeAdvancedOutput, 300, 300);
     r.merge = kMergeJoin;
     GeomFixture f(r, &s);
-    const SliceGeom& g = f.geom;
+    const GeomPipeline& g = f.geom;
     ASSERT_EQ(g.built().units().size(), 1u);
     ASSERT_EQ(g.built().ringSideLengths().size(), 2u);
     ASSERT_EQ(g.primitiveCount(), 8);

@@ -21,7 +21,7 @@ void expectNear(Vec2 got, Vec2 want, float tol = 1e-3f) {
 
 TEST(Primitives, FullFrameRing) {
     GeomFixture f(request(kModeFullFrame, 1920, 1080));
-    const SliceGeom& g = f.geom;
+    const GeomPipeline& g = f.geom;
     ASSERT_EQ(g.primitiveCount(), 4);
     ASSERT_EQ(g.built().primitives().size(), 4u);
     struct Want {
@@ -69,7 +69,7 @@ TEST(Primitives, FullFrameWithRadius10) {
     GeomRequest r = request(kModeFullFrame, 1920, 1080);
     r.cornerRadius = 10;
     GeomFixture f(r);
-    const SliceGeom& g = f.geom;
+    const GeomPipeline& g = f.geom;
     ASSERT_EQ(g.primitiveCount(), 12);
     const float arcLen = 10 * kPi / 4;                       // 7.854
     const float bulge = 10 * (1 - std::cos(kPi / 8));        // 0.761
@@ -122,7 +122,7 @@ TEST(Primitives, HoleRingHasConcaveJointsAndNegativeMitres) {
     GeomRequest r = request(kModeAdvancedOutput, 300, 300);
     r.merge = kMergeJoin;
     GeomFixture f(r, &s);
-    const SliceGeom& g = f.geom;
+    const GeomPipeline& g = f.geom;
     ASSERT_EQ(g.primitiveCount(), 8);
     for (int i = 0; i < 8; ++i) {
         const EdgePrim& p = g.built().primitives()[size_t(i)];
@@ -147,7 +147,7 @@ TEST(Primitives, MixedJointsAroundAnLShape) {
     SliceSet s;
     s.slices = {{"L", 1, true, {0, 100, 100, 100, 100, 50, 50, 50, 50, 0, 0, 0}}};
     GeomFixture f(request(kModeAdvancedOutput, 100, 100), &s);  // composition 0 x 0: y flips about 100
-    const SliceGeom& g = f.geom;
+    const GeomPipeline& g = f.geom;
     ASSERT_EQ(g.primitiveCount(), 6);
     // Points in render px: (0,0) (100,0) (100,50) (50,50) (50,100) (0,100).
     expectNear(g.built().primitives()[2].a, {100, 50});
@@ -169,7 +169,7 @@ TEST(Primitives, GridOf64By64RoundedCellsKeepsEveryCell) {
     r.gridRows = 64;
     r.cornerRadius = 5;  // below half of the 16 px cell: every cell gives 12 primitives
     GeomFixture f(r);
-    const SliceGeom& g = f.geom;
+    const GeomPipeline& g = f.geom;
     EXPECT_EQ(g.primitiveCount(), 4096 * 12);
     EXPECT_EQ(g.primitiveCount(), kMaxGridPrimitives);
     EXPECT_EQ(g.built().ringSideLengths().size(), 4096u);
@@ -196,7 +196,7 @@ TEST(Primitives, DroppedContourKeepsItsUnitAndLaterSmallerOnesFit) {
     GeomRequest r = request(kModeAdvancedOutput, 2048, 2048);
     r.cornerRadius = 5;
     GeomFixture f(r, &s);
-    const SliceGeom& g = f.geom;
+    const GeomPipeline& g = f.geom;
     EXPECT_EQ(g.primitiveCount(), 682 * 12 + 4);
     ASSERT_EQ(g.built().units().size(), 684u);
     EXPECT_EQ(g.built().units()[682].min, (Vec2{0, 0}));
@@ -210,7 +210,7 @@ TEST(Primitives, DroppedContourKeepsItsUnitAndLaterSmallerOnesFit) {
 }
 
 TEST(Primitives, BuildEmptiesEarlierOutputs) {
-    SliceGeom g;
+    GeomPipeline g;
     GeomRequest r = request(kModeGrid, 200, 200);
     r.gridCols = 3;
     r.gridRows = 3;

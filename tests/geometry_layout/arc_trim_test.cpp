@@ -28,7 +28,7 @@ struct Corner {
     QuadBox q;
 };
 
-Corner cornerOf(const SliceGeom& g, bool concave) {
+Corner cornerOf(const GeomPipeline& g, bool concave) {
     Corner c;
     c.prims = g.built().primitives();
     for (size_t i = 0; i < c.prims.size() && c.arc < 0; ++i) {
@@ -262,7 +262,7 @@ TEST(ArcTrim, ALayoutWorksTheWedgesOutAgainWhenItsBuildChanges) {
         return r;
     };
     const float ri = quantiseReach(46.0f), ro = quantiseReach(48.0f);
-    const auto expectLaidOutAsFresh = [&](const SliceGeom& reused, const SliceGeom& fresh) {
+    const auto expectLaidOutAsFresh = [&](const GeomPipeline& reused, const GeomPipeline& fresh) {
         ASSERT_EQ(reused.layout().quadBoxes().size(), fresh.layout().quadBoxes().size());
         for (size_t i = 0; i < fresh.layout().quadBoxes().size(); ++i) {
             SCOPED_TRACE(i);
@@ -271,12 +271,12 @@ TEST(ArcTrim, ALayoutWorksTheWedgesOutAgainWhenItsBuildChanges) {
         }
     };
 
-    SliceGeom reused = test::built(rounded(10.0f), nullptr);
+    GeomPipeline reused = test::built(rounded(10.0f), nullptr);
     reused.layoutBands(ri, ro);
     const std::vector<QuadBox> small = reused.layout().quadBoxes();
     reused.build(rounded(60.0f), nullptr);
     reused.layoutBands(ri, ro);
-    SliceGeom fresh = test::built(rounded(60.0f), nullptr);
+    GeomPipeline fresh = test::built(rounded(60.0f), nullptr);
     fresh.layoutBands(ri, ro);
     ASSERT_EQ(small.size(), fresh.layout().quadBoxes().size()) << "both rectangles have 12 primitives";
     size_t arcsMoved = 0;
@@ -286,10 +286,10 @@ TEST(ArcTrim, ALayoutWorksTheWedgesOutAgainWhenItsBuildChanges) {
     expectLaidOutAsFresh(reused, fresh);
 
     // Hand-made primitives: the radius 10 corners again, through assign.
-    const SliceGeom tens = test::built(rounded(10.0f), nullptr);
+    const GeomPipeline tens = test::built(rounded(10.0f), nullptr);
     reused.built().assign(tens.built().primitives());
     reused.layoutBands(ri, ro);
-    SliceGeom assigned;
+    GeomPipeline assigned;
     assigned.built().assign(tens.built().primitives());
     assigned.layoutBands(ri, ro);
     expectLaidOutAsFresh(reused, assigned);

@@ -57,7 +57,7 @@ bool beats(const std::vector<EdgePrim>& prims, int32_t j, int32_t me, float dMe,
     return lj > lm || (lj == lm && j < me);
 }
 
-bool owns(const SliceGeom& g, int32_t me, Vec2 p) {
+bool owns(const GeomPipeline& g, int32_t me, Vec2 p) {
     const std::vector<EdgePrim>& prims = g.built().primitives();
     const float dMe = d2Of(prims[size_t(me)], p);
     size_t off = 0, n = 0;
@@ -85,7 +85,7 @@ struct Tally {
 };
 
 // Samples every cut primitive's quad box on a lattice of `step` px in its own frame.
-Tally checkCuts(const SliceGeom& g, float step) {
+Tally checkCuts(const GeomPipeline& g, float step) {
     const std::vector<EdgePrim>& prims = g.built().primitives();
     Tally t;
     int reported = 0;
@@ -147,7 +147,7 @@ GeomRequest gridRequest(int32_t w, int32_t h, int cols, int rows, float gap) {
 
 struct Case {
     std::string name;
-    SliceGeom geom;
+    GeomPipeline geom;
     // Cut area over box area at least this, with the narrow and with the wide reaches.
     double leastCutNarrow, leastCutWide;
 };
@@ -215,7 +215,7 @@ TEST(BandCut, NoOwnedPointLiesInACutWedge) {
 // a cell, rounded polygons and stars (concave arcs), a joined lattice with its cell grid; narrow and
 // "Glow Size" 60 reaches; before and after clipping. Returns the share of the untrimmed boxes' area
 // (on the sample lattice) that the arcs leave out.
-double checkArcTrims(SliceGeom& g, float ri, float ro, float step) {
+double checkArcTrims(GeomPipeline& g, float ri, float ro, float step) {
     const std::vector<EdgePrim>& prims = g.built().primitives();
     const std::vector<UnitInfo>& units = g.built().units();
     int64_t samples = 0, kept = 0;
@@ -252,7 +252,7 @@ double checkArcTrims(SliceGeom& g, float ri, float ro, float step) {
 TEST(ArcTrim, NoArcOwnsAPointOutsideItsTrimmedQuad) {
     struct ArcCase {
         std::string name;
-        SliceGeom geom;
+        GeomPipeline geom;
         double leastTrimmedWide;  // share of the untrimmed arc boxes left out with the wide reach
     };
     std::vector<ArcCase> cases;
@@ -284,8 +284,8 @@ TEST(ArcTrim, NoArcOwnsAPointOutsideItsTrimmedQuad) {
 
 // A closed ring of segments through pts (counter-clockwise: the inside on the left), one unit,
 // with the mitres of its real joints, every primitive reaching `depth` inside.
-SliceGeom handMadeRing(const std::vector<Vec2>& pts, float depth) {
-    SliceGeom geom;
+GeomPipeline handMadeRing(const std::vector<Vec2>& pts, float depth) {
+    GeomPipeline geom;
     std::vector<EdgePrim> prims;
     const int32_t n = int32_t(pts.size());
     for (int32_t i = 0; i < n; ++i) {
@@ -316,7 +316,7 @@ TEST(BandCut, AShortNeighbourKeepsItsJointWhole) {
     std::vector<Case> cases;
     cases.push_back({"step", handMadeRing({{0, 0}, {200, 0}, {200, 3}, {400, 3}, {400, 200}, {0, 200}}, 60.0f), 0.01, 0.01});
     runCases(cases, 0.5f);
-    SliceGeom& g = cases[0].geom;
+    GeomPipeline& g = cases[0].geom;
     EXPECT_EQ(g.layout().bandCuts()[0] & kBandCutEnd, 0) << "the long side's end, before the 3 px step";
     EXPECT_EQ(g.layout().bandCuts()[2] & kBandCutStart, 0) << "the side after the step, at its start";
     EXPECT_NE(g.layout().bandCuts()[0] & kBandCutStart, 0) << "the long side's other end, a plain corner";
@@ -326,7 +326,7 @@ TEST(BandCut, AShortNeighbourKeepsItsJointWhole) {
 
 // Mitres that are not the joints' own (a hand-made list) are never cut along.
 TEST(BandCut, MitresThatAreNotTheJointsOwnAreNotCut) {
-    SliceGeom g = handMadeRing({{0, 0}, {200, 0}, {200, 150}, {0, 150}}, 40.0f);
+    GeomPipeline g = handMadeRing({{0, 0}, {200, 0}, {200, 150}, {0, 150}}, 40.0f);
     std::vector<EdgePrim> prims = g.built().primitives();
     g.layoutBands(quantiseReach(30.0f), quantiseReach(30.0f));
     for (int32_t c : g.layout().bandCuts()) EXPECT_EQ(c, kBandCutStart | kBandCutEnd);

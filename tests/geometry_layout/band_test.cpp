@@ -15,6 +15,8 @@
 #include "gl/gl_program.h"
 #include "shaders/band_vertex_glsl.h"
 #include "shaders/uniform_table.h"
+#include "geometry/slice_geom.h"
+#include "tests/geometry_layout/band_layout_probe.h"
 #include "tests/geometry_layout/layout_scenes.h"
 #include "tests/support/gl_context.h"
 #include "tests/support/gl_target.h"
@@ -260,7 +262,7 @@ TEST_F(BandTest, EmptiedAndDegenerateQuadsDrawNothing) {
                          test::segment({20, 80}, {80, 80}, 1)});
     geom.layoutBands(quantiseReach(req.reachIn), quantiseReach(req.reachOut));
     const BandInstance emptied = makeBandInstance(geom.built().primitives()[1], 1, QuadBox{}, 0);
-    geom.layout().replaceBandInstance(1, emptied);
+    BandLayoutProbe::replaceBandInstance(geom.layout(), 1, emptied);
     geom.uploadBands();
     test::RenderTarget target(100, 100, GL_RGBA32F);
     draw(target, 0, 0, 100, 100, true);

@@ -11,6 +11,7 @@
 #include "geometry/cell_grid.h"
 #include "geometry/edge_texels.h"
 #include "geometry/pattern_fit.h"
+#include "tests/geometry_layout/band_layout_probe.h"
 #include "tests/geometry_layout/layout_scenes.h"
 
 namespace fx {
@@ -78,8 +79,8 @@ TEST(GridShape, ThreadsOnlyForLargeGridsAtMostEightAndOnePerRow) {
 }
 
 // A joined window lattice on a 400 x 300 target: one unit with 4 x 3 = 12 holes.
-SliceGeom latticeGeom(int cols, int rows, float pitch, float bar) {
-    SliceGeom geom;
+GeomPipeline latticeGeom(int cols, int rows, float pitch, float bar) {
+    GeomPipeline geom;
     GeomRequest req = test::requestFor(400, 300);
     req.merge = kMergeJoin;
     auto set = test::latticeSet(cols, rows, pitch, bar, 20, 20, 400, 300);
@@ -88,7 +89,7 @@ SliceGeom latticeGeom(int cols, int rows, float pitch, float bar) {
 }
 
 TEST(GridUnit, EveryCellListsEveryPrimitiveWithinReachOfItsNearest) {
-    SliceGeom geom = latticeGeom(4, 3, 14, 3);
+    GeomPipeline geom = latticeGeom(4, 3, 14, 3);
     ASSERT_EQ(geom.built().units().size(), 1u);
     ASSERT_EQ(geom.built().primitives().size(), 4u + 12u * 4u);
     geom.setGridThreads(1);
@@ -149,8 +150,8 @@ TEST(GridUnit, EveryCellListsEveryPrimitiveWithinReachOfItsNearest) {
 
 TEST(GridUnit, OneThreadAndEightThreadsBuildTheSameGrid) {
     // 9 x 7 windows of 16 px: about 150 x 120 px, over 4095 cells, so the rows are split.
-    SliceGeom one = latticeGeom(9, 7, 16, 3);
-    SliceGeom eight = latticeGeom(9, 7, 16, 3);
+    GeomPipeline one = latticeGeom(9, 7, 16, 3);
+    GeomPipeline eight = latticeGeom(9, 7, 16, 3);
     one.setGridThreads(1);
     eight.setGridThreads(8);
     one.layoutBands(kRi, kRo);
@@ -169,7 +170,7 @@ TEST(GridUnit, OneThreadAndEightThreadsBuildTheSameGrid) {
 TEST(GridUnit, AnUnlistedPrimitiveGetsAnEmptyQuad) {
     // A corrupt primitive (not a number) is never nearest anywhere: its quad is emptied, so it
     // draws nothing, and the grid around it is still built.
-    SliceGeom geom;
+    GeomPipeline geom;
     test::appendComb(geom, 0, 34, 0, 0);  // 33 candidates left besides the corrupt one
     const float nan = std::numeric_limits<float>::quiet_NaN();
     std::vector<EdgePrim> prims = geom.built().primitives();
@@ -188,16 +189,16 @@ TEST(GridUnit, AnUnlistedPrimitiveGetsAnEmptyQuad) {
 }
 
 TEST(GridUnit, DeclinesWithoutChangingAnything) {
-    SliceGeom geom;
+    GeomPipeline geom;
     test::appendComb(geom, 0, 33, 0, 0);
     geom.layoutBands(kRi, kRo);
-    geom.layout().takeCellsForTest(kMaxGridCells - 10, 1.0f);  // 10 cells left
+    BandLayoutProbe::takeCells(geom.layout(), kMaxGridCells - 10, 1.0f);  // 10 cells left
     const std::vector<QuadBox> before = geom.layout().quadBoxes();
     std::vector<QuadBox> boxes = before;
     const auto records = geom.layout().gridRecords();
     const int32_t units = geom.layout().gridUnits();
     EXPECT_FALSE(geom.gridUnit(0, 34, boxes)) << "the cell limit";
-    geom.layout().takeCellsForTest(0, 0.0f);
+    BandLayoutProbe::takeCells(geom.layout(), 0, 0.0f);
     EXPECT_FALSE(geom.gridUnit(3, 3, boxes)) << "an empty run";
     auto firstUnit = [&](int32_t unit) {
         std::vector<EdgePrim> prims = geom.built().primitives();
@@ -220,7 +221,7 @@ TEST(GridUnit, DeclinesWithoutChangingAnything) {
 TEST(GridUnit, CellLimitMakesLaterUnitsFallBackToNeighbourLists) {
     // Identical combs in units 0, 1, 2, ...: every grid has the same number of cells, so the
     // limit lets floor(1048576 / cells) of them have one.
-    SliceGeom geom;
+    GeomPipeline geom;
     const int units = 30;
     for (int u = 0; u < units; ++u) test::appendComb(geom, u, 33, 0, 0);
     geom.layoutBands(kRi, kRo);

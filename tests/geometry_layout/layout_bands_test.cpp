@@ -107,7 +107,7 @@ TEST(LayoutNeighbours, ThirtyTwoCandidatesAreListedThirtyThreeMakeAComplexUnit) 
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.teeth);
-        SliceGeom geom;
+        GeomPipeline geom;
         test::appendComb(geom, c.unit, c.teeth, 0, 0);
         geom.layoutBands(kRi, kRo);
         EXPECT_EQ(geom.layout().gridUnits(), c.gridded ? 1 : 0);
@@ -125,7 +125,7 @@ TEST(LayoutNeighbours, ThirtyTwoCandidatesAreListedThirtyThreeMakeAComplexUnit) 
 }
 
 TEST(LayoutNeighbours, SortedByGapThenIndexAndNeverAcrossUnits) {
-    SliceGeom geom;
+    GeomPipeline geom;
     std::vector<EdgePrim> prims;
     auto add = [&](EdgePrim p) {
         p.prev = p.next = p.ringFirst = int32_t(prims.size());
@@ -153,7 +153,7 @@ TEST(LayoutNeighbours, SortedByGapThenIndexAndNeverAcrossUnits) {
 
 // Neighbour lists must be those of comparing every pair of the unit; answers how many
 // primitives had more than 32 candidates.
-size_t expectListsOfAWholeUnitSearch(const SliceGeom& geom) {
+size_t expectListsOfAWholeUnitSearch(const GeomPipeline& geom) {
     size_t busy = 0;
     const size_t n = geom.built().primitives().size();
     for (size_t s = 0; s < n; ++s) {
@@ -182,7 +182,7 @@ TEST(LayoutNeighbours, ListsEqualAWholeUnitSearch) {
     // Many short segments of one unit scattered over 1500 x 900 px, some long ones across and a
     // few diagonals over most of the area (listed apart from the buckets). The unit lies beyond
     // the last grid record, so a busy primitive keeps its 32 nearest.
-    SliceGeom geom;
+    GeomPipeline geom;
     std::vector<EdgePrim> prims;
     uint32_t seed = 12345;
     auto rnd = [&]() {
@@ -214,7 +214,7 @@ TEST(LayoutNeighbours, ListsEqualAWholeUnitSearch) {
 TEST(LayoutNeighbours, AZigzagOfHugeDiagonalsGivesTheListsOfAWholeUnitSearch) {
     // One slice as a host can send it: 60 points zigzagging over 800,000 px. Each chord's box
     // covers thousands of buckets and each search box more buckets than the run has primitives.
-    SliceGeom geom;
+    GeomPipeline geom;
     std::vector<EdgePrim> prims;
     for (int i = 0; i < 60; ++i) {
         const Vec2 a{float(i) * 13000.0f, i % 2 ? 800000.0f : 0.0f};
@@ -233,7 +233,7 @@ TEST(LayoutNeighbours, AZigzagOfHugeDiagonalsGivesTheListsOfAWholeUnitSearch) {
 }
 
 TEST(LayoutBands, InstancesCarryTheFinalQuadBoxes) {
-    SliceGeom geom;
+    GeomPipeline geom;
     EdgePrim p = segment({10, 20}, {10, 120}, 3);  // upwards: the inside is to the left (-x)
     p.reachInside = 50;
     p.mitreStart = 1;
@@ -257,7 +257,7 @@ TEST(LayoutBands, InstancesCarryTheFinalQuadBoxes) {
 }
 
 TEST(LayoutBands, LayoutResetsTheGridBookkeepingOfThePreviousOne) {
-    SliceGeom geom;
+    GeomPipeline geom;
     test::appendComb(geom, 4, 33, 0, 0);
     geom.layoutBands(kRi, kRo);
     ASSERT_EQ(geom.layout().gridUnits(), 1);

@@ -112,7 +112,7 @@ TEST(LayoutFit, PrimitivesOfOneSideShareItsRateAndEveryRingStartsAtZero) {
 
 TEST(LayoutFit, BuiltRectangleCarriesTheFitIntoItsTexels) {
     // A 100 x 50 slice on a 200 x 100 target: the ring runs bottom, right, top, left.
-    SliceGeom geom;
+    GeomPipeline geom;
     GeomRequest req = test::requestFor(200, 100);
     auto set = test::rectSet({{20, 20, 100, 50}}, 200, 100);
     geom.build(req, set.get());
@@ -129,11 +129,11 @@ TEST(LayoutFit, BuiltRectangleCarriesTheFitIntoItsTexels) {
         {kFitWholeLoop, {8 / 3.0f, 4 / 3.0f, 8 / 3.0f, 4 / 3.0f}, {0, 8 / 3.0f, 4, 20 / 3.0f}, 8},
         {kFitOff, {2.5f, 1.25f, 2.5f, 1.25f}, {0, 2.5f, 3.75f, 6.25f}, 7.5f},
     };
-    std::vector<float> texels;
+    const std::vector<float>& texels = geom.edgeTexels();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fit);
         req.fit = c.fit;
-        EXPECT_EQ(geom.fillEdgeTexels(req, texels), 1);
+        EXPECT_EQ(geom.fillEdgeTexels(req), 1);
         for (int k = 0; k < 4; ++k) {
             const float* t = &texels[size_t(k) * kEdgeFloatsPerPrim];
             EXPECT_NEAR(t[4 + 2], c.atStart[k], 1e-4f) << "primitive " << k;

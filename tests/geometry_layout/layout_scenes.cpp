@@ -62,7 +62,7 @@ EdgePrim segment(Vec2 a, Vec2 b, int32_t unit) {
     return p;
 }
 
-void appendComb(SliceGeom& geom, int32_t unit, int teeth, float x0, float y0) {
+void appendComb(GeomPipeline& geom, int32_t unit, int teeth, float x0, float y0) {
     std::vector<EdgePrim> prims = geom.built().primitives();
     std::vector<std::vector<float>> rings = geom.built().ringSideLengths();
     std::vector<int32_t> ringOf = geom.built().primitiveRing();
@@ -81,8 +81,8 @@ void appendComb(SliceGeom& geom, int32_t unit, int teeth, float x0, float y0) {
     geom.built().assign(std::move(prims), std::move(rings), std::move(ringOf));
 }
 
-SliceGeom built(GeomRequest request, const SliceSet* set) {
-    SliceGeom g;
+GeomPipeline built(GeomRequest request, const SliceSet* set) {
+    GeomPipeline g;
     g.build(request, set);
     return g;
 }
@@ -94,7 +94,7 @@ GeomRequest joined(int32_t w, int32_t h, float cornerRadius) {
     return r;
 }
 
-void appendRaggedRing(SliceGeom& geom, int n, int32_t unit, float cx, float cy, float radius, uint32_t seed) {
+void appendRaggedRing(GeomPipeline& geom, int n, int32_t unit, float cx, float cy, float radius, uint32_t seed) {
     std::vector<Vec2> pts;
     for (int i = 0; i < n; ++i) {
         const double t = 2.0 * 3.14159265358979 * i / n;
@@ -120,7 +120,7 @@ void appendRaggedRing(SliceGeom& geom, int n, int32_t unit, float cx, float cy, 
     geom.built().assign(std::move(prims), geom.built().ringSideLengths(), geom.built().primitiveRing());
 }
 
-bool cellListAt(const SliceGeom& geom, int32_t unit, float px, float py, size_t* first, size_t* count) {
+bool cellListAt(const GeomPipeline& geom, int32_t unit, float px, float py, size_t* first, size_t* count) {
     if (unit < 0 || unit >= kMaxGridUnits) return false;
     const float* rec = &geom.layout().gridRecords()[size_t(unit) * kUnitGridFloats];
     if (!(rec[2] > 0.0f)) return false;

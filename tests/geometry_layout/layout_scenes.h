@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "geometry/geom_request.h"
-#include "geometry/slice_geom.h"
+#include "geometry/geom_pipeline.h"
 #include "slices/slice_set.h"
 
 namespace fx::test {
@@ -33,10 +33,10 @@ EdgePrim segment(Vec2 a, Vec2 b, int32_t unit);
 
 // A comb: one long segment along y = y0 from x0 and `teeth` short segments 5 px above it, 100 px
 // apart, so that the long one has exactly `teeth` candidates and each tooth only the long one.
-void appendComb(SliceGeom& geom, int32_t unit, int teeth, float x0, float y0);
+void appendComb(GeomPipeline& geom, int32_t unit, int teeth, float x0, float y0);
 
 // The geometry of a request and a slice set (which may be null), built without GL.
-SliceGeom built(GeomRequest request, const SliceSet* set);
+GeomPipeline built(GeomRequest request, const SliceSet* set);
 
 // A request for Advanced Output slices on a w x h target with "Join Borders" on.
 GeomRequest joined(int32_t w, int32_t h, float cornerRadius);
@@ -44,12 +44,12 @@ GeomRequest joined(int32_t w, int32_t h, float cornerRadius);
 // n segments on a circle of `radius` px that wobbles, one unit, appended to geom's primitives:
 // concave and convex joints everywhere, sharp mitres of both signs and uneven inside depths drawn
 // from `seed`.
-void appendRaggedRing(SliceGeom& geom, int n, int32_t unit, float cx, float cy, float radius, uint32_t seed);
+void appendRaggedRing(GeomPipeline& geom, int n, int32_t unit, float cx, float cy, float radius, uint32_t seed);
 
 // The rivals the shader compares at render point (px, py) for a primitive of `unit` when the unit
 // has a cell grid: the list of the point's cell, as entries [first, first + count) of the layout's
 // list table. False when the unit has no grid (its primitives compare their neighbour lists).
-bool cellListAt(const SliceGeom& geom, int32_t unit, float px, float py, size_t* first, size_t* count);
+bool cellListAt(const GeomPipeline& geom, int32_t unit, float px, float py, size_t* first, size_t* count);
 
 // The real host file `name` of the fixtures folder, parsed into set; false when it cannot be read
 // or parsed.

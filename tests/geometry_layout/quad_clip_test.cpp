@@ -25,7 +25,7 @@ namespace fx {
 namespace {
 
 // Ties go to the primitive under test: the rule here claims at least what the shader's does.
-bool ownsOnCpu(const SliceGeom& g, const std::vector<CellPrim>& prims, int32_t me, float px, float py) {
+bool ownsOnCpu(const GeomPipeline& g, const std::vector<CellPrim>& prims, int32_t me, float px, float py) {
     const float mine = primDistance(prims[size_t(me)], px, py);
     size_t off = 0, n = 0;
     if (test::cellListAt(g, g.built().primitives()[size_t(me)].unit, px, py, &off, &n)) {
@@ -53,7 +53,7 @@ struct Tally {
 };
 
 // Samples every primitive's unclipped band (its reach box) on a lattice of `step` px.
-Tally checkClipping(const SliceGeom& g, float ri, float ro, float step) {
+Tally checkClipping(const GeomPipeline& g, float ri, float ro, float step) {
     std::vector<CellPrim> prims;
     const std::vector<EdgePrim>& primitives = g.built().primitives();
     const std::vector<UnitInfo>& units = g.built().units();
@@ -101,7 +101,7 @@ const float kWideRi = quantiseReach(60.0f), kWideRo = quantiseReach(40.0f);
 
 struct Case {
     std::string name;
-    SliceGeom geom;
+    GeomPipeline geom;
     double mostKept;  // clipped area over band area at most this, with the wide reaches
 };
 
@@ -139,10 +139,10 @@ TEST(QuadClip, OwnedPointsLieInsideTheClippedQuads) {
         cases.push_back({"4 x 4 grid, corner radius 40", test::built(r, nullptr), 0.8});
     }
     {
-        SliceGeom ring;
+        GeomPipeline ring;
         test::appendRaggedRing(ring, 600, 0, 480, 400, 300.0f, 7u);
         cases.push_back({"ragged ring of 600 (grid unit)", std::move(ring), 0.95});
-        SliceGeom declined;
+        GeomPipeline declined;
         // A unit beyond the last grid record: complex, declined, and every list is the 32 nearest.
         test::appendRaggedRing(declined, 600, kMaxGridUnits, 480, 400, 300.0f, 7u);
         cases.push_back({"ragged ring of 600 without a grid", std::move(declined), 0.95});
@@ -172,12 +172,12 @@ TEST(QuadClip, OwnedPointsLieInsideTheClippedQuadsOfARealFile) {
 // clip, each step going on where the one before stopped; a new layout starts over.
 TEST(QuadClip, StepsEndWithTheQuadsOfOneClip) {
     auto lattice = [] {
-        SliceGeom g = test::built(test::joined(960, 600, 6), test::latticeSet(16, 10, 24, 4, 20, 20, 960, 600).get());
+        GeomPipeline g = test::built(test::joined(960, 600, 6), test::latticeSet(16, 10, 24, 4, 20, 20, 960, 600).get());
         g.setGridThreads(2);
         g.layoutBands(kWideRi, kWideRo);
         return g;
     };
-    SliceGeom whole = lattice(), stepped = lattice();
+    GeomPipeline whole = lattice(), stepped = lattice();
     const std::vector<QuadBox> unclipped = stepped.layout().quadBoxes();
     ASSERT_TRUE(stepped.layout().clipPending());
     whole.clipQuads();

@@ -35,7 +35,7 @@ Box chordBoxOf(const EdgePrim& p) {
 // Checks the neighbour lists of every unit run against the candidates found among all other
 // primitives of the run. A run with a primitive of more than 32 candidates that got a grid must
 // have empty lists; every other run the 32 nearest. Answers the number of runs that got a grid.
-int expectCandidatesOfEveryPair(const SliceGeom& g, float ri, float ro) {
+int expectCandidatesOfEveryPair(const GeomPipeline& g, float ri, float ro) {
     const std::vector<EdgePrim>& edges = g.built().primitives();
     const std::vector<UnitInfo>& units = g.built().units();
     const int32_t n = int32_t(edges.size());
@@ -186,7 +186,7 @@ PlainGrid plainGrid(const std::vector<CellPrim>& prims, const GridShape& sh, int
     return out;
 }
 
-std::vector<CellPrim> cellPrimsOf(const SliceGeom& g, int32_t first, int32_t last) {
+std::vector<CellPrim> cellPrimsOf(const GeomPipeline& g, int32_t first, int32_t last) {
     std::vector<CellPrim> prims;
     for (int32_t i = first; i < last; ++i) {
         const EdgePrim& e = g.built().primitives()[size_t(i)];
@@ -212,7 +212,7 @@ bool sameBits(const std::vector<float>& x, const std::vector<float>& y) {
 
 // Builds the grid of the run first .. last - 1 of g (quads as the layout makes them for ri, ro)
 // with the given threads and compares it with the plain one. Answers the cells compared.
-int64_t expectGridOfPlainSearch(const SliceGeom& g, int32_t first, int32_t last, float ri, float ro, int32_t threads) {
+int64_t expectGridOfPlainSearch(const GeomPipeline& g, int32_t first, int32_t last, float ri, float ro, int32_t threads) {
     const std::vector<EdgePrim>& edges = g.built().primitives();
     const std::vector<UnitInfo>& units = g.built().units();
     const std::vector<CellPrim> prims = cellPrimsOf(g, first, last);
@@ -264,7 +264,7 @@ const float kWideRi = quantiseReach(60.0f), kWideRo = quantiseReach(40.0f);
 TEST(SearchReference, CandidatesOnLatticesRingsAndTheLimits) {
     struct Case {
         std::string name;
-        SliceGeom geom;
+        GeomPipeline geom;
         int gridsAtLeast;
     };
     std::vector<Case> cases;
@@ -280,10 +280,10 @@ TEST(SearchReference, CandidatesOnLatticesRingsAndTheLimits) {
         cases.push_back({"32 x 32 grid, 1024 units", test::built(r, nullptr), 0});
     }
     {
-        SliceGeom ring;
+        GeomPipeline ring;
         test::appendRaggedRing(ring, 3000, 0, 960, 540, 400.0f, 99u);
         cases.push_back({"ragged ring of 3000", std::move(ring), 0});
-        SliceGeom declined;
+        GeomPipeline declined;
         // A unit beyond the last grid record: complex, declined, and every list is the 32 nearest.
         test::appendRaggedRing(declined, 3000, kMaxGridUnits, 960, 540, 400.0f, 99u);
         cases.push_back({"ragged ring of 3000 without a grid", std::move(declined), 0});
@@ -318,7 +318,7 @@ TEST(SearchReference, CandidatesOfChordsWithEndsThatAreNotNumbers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SliceGeom g;
+        GeomPipeline g;
         test::appendRaggedRing(g, 12, 0, 500.0f, 500.0f, 60.0f, 7u);
         std::vector<EdgePrim> prims = g.built().primitives();
         ASSERT_EQ(prims.size(), 12u);
@@ -350,7 +350,7 @@ TEST(SearchReference, CandidatesOfTheRealFiles) {
                 GeomRequest r = test::requestFor(1920, 1080);
                 r.merge = merge;
                 r.cornerRadius = radius;
-                SliceGeom g = test::built(r, &set);
+                GeomPipeline g = test::built(r, &set);
                 for (const auto& [ri, ro] : {std::pair{kRi, kRo}, std::pair{kWideRi, kWideRo}}) {
                     g.layoutBands(ri, ro);
                     grids += expectCandidatesOfEveryPair(g, ri, ro);
@@ -363,15 +363,15 @@ TEST(SearchReference, CandidatesOfTheRealFiles) {
 }
 
 TEST(SearchReference, CellGridsOnLatticesRingsAndTheLimit) {
-    SliceGeom lattice = test::built(test::joined(1920, 1080, 6), test::latticeSet(16, 10, 24, 4, 20, 20, 1920, 1080).get());
-    SliceGeom limit = test::built(test::joined(1920, 1080, 6), test::latticeSet(26, 26, 36, 4, 20, 20, 1920, 1080).get());
+    GeomPipeline lattice = test::built(test::joined(1920, 1080, 6), test::latticeSet(16, 10, 24, 4, 20, 20, 1920, 1080).get());
+    GeomPipeline limit = test::built(test::joined(1920, 1080, 6), test::latticeSet(26, 26, 36, 4, 20, 20, 1920, 1080).get());
     ASSERT_EQ(limit.built().primitives().size(), 8124u);
-    SliceGeom ring;
+    GeomPipeline ring;
     test::appendRaggedRing(ring, 3000, 0, 960, 540, 400.0f, 99u);
-    SliceGeom small = test::built(test::joined(400, 300, 0), test::latticeSet(4, 3, 14, 3, 20, 20, 400, 300).get());
+    GeomPipeline small = test::built(test::joined(400, 300, 0), test::latticeSet(4, 3, 14, 3, 20, 20, 400, 300).get());
     // Primitives whose boxes are not numbers (a bulge that is not one): their own box test never
     // skips them, only the tree nodes above them can, and the tree places them anywhere.
-    SliceGeom broken[3];
+    GeomPipeline broken[3];
     for (int k = 0; k < 3; ++k) {
         test::appendRaggedRing(broken[k], 400, 0, 500, 500, 400.0f, 99u);
         const size_t every = k == 0 ? 2 : k == 1 ? 5 : 37;
@@ -383,7 +383,7 @@ TEST(SearchReference, CellGridsOnLatticesRingsAndTheLimit) {
 
     struct Case {
         const char* name;
-        const SliceGeom* geom;
+        const GeomPipeline* geom;
         float ri, ro;
         int32_t threads;
     } cases[] = {
@@ -418,7 +418,7 @@ TEST(SearchReference, CellGridsOfTheRealFiles) {
             GeomRequest r = test::requestFor(1920, 1080);
             r.merge = merge;
             r.cornerRadius = 12;
-            const SliceGeom g = test::built(r, &set);
+            const GeomPipeline g = test::built(r, &set);
             // The three largest units of the file.
             std::vector<std::pair<int32_t, int32_t>> runs;
             for (int32_t first = 0; first < int32_t(g.built().primitives().size());) {
@@ -440,11 +440,11 @@ TEST(SearchReference, AKeptLayoutGivesWhatAFreshOneGives) {
     // The working memory kept between layouts (an animated reach) must not leak into the next one:
     // alternating reaches on one object give what a fresh object gives for each.
     auto set = test::latticeSet(16, 10, 24, 4, 20, 20, 1920, 1080);
-    SliceGeom kept = test::built(test::joined(1920, 1080, 6), set.get());
+    GeomPipeline kept = test::built(test::joined(1920, 1080, 6), set.get());
     kept.setGridThreads(2);
     for (int round = 0; round < 3; ++round) {
         for (const auto& [ri, ro] : {std::pair{kWideRi, kWideRo}, std::pair{kRi, kRo}}) {
-            SliceGeom fresh = test::built(test::joined(1920, 1080, 6), set.get());
+            GeomPipeline fresh = test::built(test::joined(1920, 1080, 6), set.get());
             fresh.setGridThreads(2);
             fresh.layoutBands(ri, ro);
             kept.layoutBands(ri, ro);
@@ -459,7 +459,7 @@ TEST(SearchReference, AKeptLayoutGivesWhatAFreshOneGives) {
 }
 
 // The quads of the run first .. last - 1 of g as the layout makes them for ri, ro.
-std::vector<QuadBox> quadsOf(const SliceGeom& g, int32_t first, int32_t last, float ri, float ro) {
+std::vector<QuadBox> quadsOf(const GeomPipeline& g, int32_t first, int32_t last, float ri, float ro) {
     std::vector<QuadBox> quads;
     for (int32_t i = first; i < last; ++i) {
         const EdgePrim& p = g.built().primitives()[size_t(i)];
@@ -475,8 +475,8 @@ TEST(SearchReference, KeptTreesFollowThePrimitives) {
     // tree is taken as kept), one primitive moved by half a pixel or turned into NaN (a new tree),
     // two runs in turn, and more runs than trees are kept. Every grid must be the one a fresh
     // working memory builds, and the plain walk's.
-    SliceGeom lattice = test::built(test::joined(400, 300, 6), test::latticeSet(6, 4, 30, 4, 20, 20, 400, 300).get());
-    SliceGeom ring;
+    GeomPipeline lattice = test::built(test::joined(400, 300, 6), test::latticeSet(6, 4, 30, 4, 20, 20, 400, 300).get());
+    GeomPipeline ring;
     test::appendRaggedRing(ring, 600, 0, 200, 150, 120.0f, 7u);
     const int32_t nl = int32_t(lattice.built().primitives().size());
     const int32_t nr = int32_t(ring.built().primitives().size());
@@ -541,7 +541,7 @@ TEST(SearchReference, AKeptLayoutFollowsAChangedPrimitive) {
     // that moved it) and it lays out again; a fresh object with the changed primitives must give
     // the same tables.
     auto set = test::latticeSet(16, 10, 24, 4, 20, 20, 1920, 1080);
-    SliceGeom kept = test::built(test::joined(1920, 1080, 6), set.get());
+    GeomPipeline kept = test::built(test::joined(1920, 1080, 6), set.get());
     kept.setGridThreads(2);
     kept.layoutBands(kRi, kRo);
     ASSERT_EQ(kept.layout().gridUnits(), 1);
@@ -549,7 +549,7 @@ TEST(SearchReference, AKeptLayoutFollowsAChangedPrimitive) {
     prims[100].a.x += 0.25f;
     prims[100].b.x += 0.25f;
     kept.built().assign(prims, kept.built().ringSideLengths(), kept.built().primitiveRing());
-    SliceGeom fresh = test::built(test::joined(1920, 1080, 6), set.get());
+    GeomPipeline fresh = test::built(test::joined(1920, 1080, 6), set.get());
     fresh.built().assign(prims, fresh.built().ringSideLengths(), fresh.built().primitiveRing());
     fresh.setGridThreads(2);
     for (const auto& [ri, ro] : {std::pair{kRi, kRo}, std::pair{kWideRi, kWideRo}}) {

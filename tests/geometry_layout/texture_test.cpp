@@ -7,8 +7,10 @@
 
 #include "ffgl/gl_table.h"
 #include "geometry/edge_texels.h"
-#include "geometry/geom_gpu.h"
+#include "geometry/band_renderer.h"
 #include "geometry/pattern_fit.h"
+#include "geometry/slice_geom.h"
+#include "tests/geometry_layout/band_layout_probe.h"
 #include "tests/geometry_layout/layout_scenes.h"
 #include "tests/support/gl_context.h"
 
@@ -42,7 +44,7 @@ protected:
     void TearDown() override { geom.releaseGL(); }
     // Fills the whole edge texture with kSentinel, so that rows left alone show.
     void paintSentinel() {
-        const GlTexture& edge = geom.gpu()->edgeTex();
+        const GlTexture& edge = geom.renderer().edgeTex();
         std::vector<float> all(size_t(edge.width) * size_t(edge.height) * 4, kSentinel);
         gl.bindTexture(GL_TEXTURE_2D, edge.id);
         gl.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -59,10 +61,10 @@ protected:
 
 TEST_F(TextureTest, EdgeTextureUploadsOnlyTheRowsThatHoldPrimitives) {
     geom.initGL();
-    ASSERT_NE(geom.gpu()->edgeTex().id, 0u);
-    EXPECT_EQ(geom.gpu()->edgeTex().width, 256);
-    EXPECT_EQ(geom.gpu()->edgeTex().height, 513);  // 512 and one row off the power of two
-    EXPECT_EQ(geom.gpu()->edgeTex().internalFormat, GL_RGBA32F);
+    ASSERT_NE(geom.renderer().edgeTex().id, 0u);
+    EXPECT_EQ(geom.renderer().edgeTex().width, 256);
+    EXPECT_EQ(geom.renderer().edgeTex().height, 513);  // 512 and one row off the power of two
+    EXPECT_EQ(geom.renderer().edgeTex().internalFormat, GL_RGBA32F);
     const GeomRequest req = test::requestFor(4000, 100);
 
     struct Case {
@@ -76,7 +78,7 @@ TEST_F(TextureTest, EdgeTextureUploadsOnlyTheRowsThatHoldPrimitives) {
         if (c.teeth >= 0) test::appendComb(geom, 0, c.teeth, 0, 0);
         paintSentinel();
         layoutAndWrite(req);
-        const std::vector<float> t = readTexture(geom.gpu()->edgeTex(), GL_RGBA, 4);
+        const std::vector<float> t = readTexture(geom.renderer().edgeTex(), GL_RGBA, 4);
         const size_t rowFloats = 256 * 4;
         for (int row = 0; row < 4; ++row) {
             const bool written = row < c.rowsWritten;
@@ -107,7 +109,7 @@ TEST_F(TextureTest, EightThousandOneHundredNinetyTwoPrimitivesFillAllRows) {
     ASSERT_EQ(geom.built().primitives().size(), 8192u);
     paintSentinel();
     layoutAndWrite(req);
-    const std::vector<float> t = readTexture(geom.gpu()->edgeTex(), GL_RGBA, 4);
+    const std::vector<float> t = readTexture(geom.renderer().edgeTex(), GL_RGBA, 4);
     for (size_t i = 0; i < size_t(512) * 256 * 4; ++i) ASSERT_NE(t[i], kSentinel) << "float " << i;
     // The last primitive: row 511, column 240.
     const EdgePrim& last = geom.built().primitives()[8191];
@@ -140,8 +142,8 @@ TEST_F(TextureTest, AGridBeyondTheSlicesLimitGrowsTheEdgeTextureInSteps) {
         const int32_t n = geom.primitiveCount();
         ASSERT_EQ(n, c.side * c.side * 12);
         layoutAndWrite(req);
-        EXPECT_EQ(geom.gpu()->edgeTex().height, c.height);
-        const std::vector<float> t = readTexture(geom.gpu()->edgeTex(), GL_RGBA, 4);
+        EXPECT_EQ(geom.renderer().edgeTex().height, c.height);
+        const std::vector<float> t = readTexture(geom.renderer().edgeTex(), GL_RGBA, 4);
         const EdgePrim& last = geom.built().primitives().back();
         expectTexel(edgeTexel(t, n - 1, 0), last.a.x, last.a.y, last.b.x, last.b.y, "last primitive, texel 0");
         EXPECT_FLOAT_EQ(edgeTexel(t, n - 1, 2)[1], float(last.next)) << "next";
@@ -158,7 +160,7 @@ TEST_F(TextureTest, EdgeTexelsOfARectangleSide) {
     geom.build(req, set.get());
     ASSERT_EQ(geom.built().primitives().size(), 4u);
     layoutAndWrite(req);
-    const std::vector<float> t = readTexture(geom.gpu()->edgeTex(), GL_RGBA, 4);
+    const std::vector<float> t = readTexture(geom.renderer().edgeTex(), GL_RGBA, 4);
     expectTexel(edgeTexel(t, 0, 0), 20, 30, 120, 30, "a, b");
     expectTexel(edgeTexel(t, 0, 1), 0, 100, 0, 3, "s0, len, count at start, count");
     expectTexel(edgeTexel(t, 0, 2), 3, 1, 3, 3, "prev, next, flags (convex both), 3 neighbours");
@@ -177,17 +179,17 @@ TEST_F(TextureTest, GridRecordsCellsAndListsAndTheShrinkBackToTheFewestRows) {
     // Unit 5: one segment whose (given) quad spans 38 x 28 px, so with the 1 px margin the grid is
     // 40 x 30 cells of 1 px at origin (4, 9), placed after 1000 cells of earlier grids.
     geom.built().assign({test::segment({10, 20}, {20, 20}, 5)});
-    geom.layout().takeCellsForTest(1000, 0.0f);
+    BandLayoutProbe::takeCells(geom.layout(), 1000, 0.0f);
     std::vector<QuadBox> boxes = {{-5, 33, -10, 18}};
     ASSERT_TRUE(geom.gridUnit(0, 1, boxes));
     EXPECT_EQ(geom.layout().gridUnits(), 1);
     EXPECT_EQ(geom.layout().gridCells(), 1200);
     geom.uploadGrid();
 
-    ASSERT_NE(geom.gpu()->gridTex().id, 0u);
-    EXPECT_EQ(geom.gpu()->gridTex().width, 256);
-    EXPECT_EQ(geom.gpu()->gridTex().height, 32);
-    const std::vector<float> grid = readTexture(geom.gpu()->gridTex(), GL_RGBA, 4);
+    ASSERT_NE(geom.renderer().gridTex().id, 0u);
+    EXPECT_EQ(geom.renderer().gridTex().width, 256);
+    EXPECT_EQ(geom.renderer().gridTex().height, 32);
+    const std::vector<float> grid = readTexture(geom.renderer().gridTex(), GL_RGBA, 4);
     for (size_t i = 0; i < grid.size(); ++i) {
         if (i / 4 == 10 || i / 4 == 11) continue;
         ASSERT_EQ(grid[i], 0.0f) << "texel " << i / 4;
@@ -197,18 +199,18 @@ TEST_F(TextureTest, GridRecordsCellsAndListsAndTheShrinkBackToTheFewestRows) {
 
     // 2200 cells: two rows of the 2048-wide cell texture; 1200 entries: one row of the list. Both
     // are made 3 rows high, the fewest off the powers of two.
-    EXPECT_EQ(geom.gpu()->cellTex().width, 2048);
-    EXPECT_EQ(geom.gpu()->cellTex().height, 3);
-    EXPECT_EQ(geom.gpu()->cellTex().internalFormat, GL_RG32F);
-    EXPECT_EQ(geom.gpu()->listTex().height, 3);
-    EXPECT_EQ(geom.gpu()->listTex().internalFormat, GL_R32F);
-    const std::vector<float> cells = readTexture(geom.gpu()->cellTex(), GL_RG, 2);
+    EXPECT_EQ(geom.renderer().cellTex().width, 2048);
+    EXPECT_EQ(geom.renderer().cellTex().height, 3);
+    EXPECT_EQ(geom.renderer().cellTex().internalFormat, GL_RG32F);
+    EXPECT_EQ(geom.renderer().listTex().height, 3);
+    EXPECT_EQ(geom.renderer().listTex().internalFormat, GL_R32F);
+    const std::vector<float> cells = readTexture(geom.renderer().cellTex(), GL_RG, 2);
     EXPECT_EQ(cells[2 * 1000], 0.0f);
     EXPECT_EQ(cells[2 * 1000 + 1], 1.0f);
     EXPECT_EQ(cells[2 * 2199], 1199.0f) << "cell 2199 is row 1, column 151";
     EXPECT_EQ(cells[2 * 2199 + 1], 1.0f);
     EXPECT_EQ(cells[2 * 2200 + 1], 0.0f) << "beyond the table: zeros";
-    const std::vector<float> list = readTexture(geom.gpu()->listTex(), GL_RED, 1);
+    const std::vector<float> list = readTexture(geom.renderer().listTex(), GL_RED, 1);
     EXPECT_EQ(list[1199], 0.0f);
 
     // The next layout has no grid: the textures are made once more, empty and as low as they go...
@@ -216,16 +218,16 @@ TEST_F(TextureTest, GridRecordsCellsAndListsAndTheShrinkBackToTheFewestRows) {
     geom.layoutBands(2.44f, 2.44f);
     ASSERT_EQ(geom.layout().gridUnits(), 0);
     geom.uploadGrid();
-    for (float v : readTexture(geom.gpu()->gridTex(), GL_RGBA, 4)) ASSERT_EQ(v, 0.0f);
-    EXPECT_EQ(geom.gpu()->cellTex().height, 3);
-    EXPECT_EQ(geom.gpu()->listTex().height, 3);
-    for (float v : readTexture(geom.gpu()->cellTex(), GL_RG, 2)) ASSERT_EQ(v, 0.0f);
+    for (float v : readTexture(geom.renderer().gridTex(), GL_RGBA, 4)) ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(geom.renderer().cellTex().height, 3);
+    EXPECT_EQ(geom.renderer().listTex().height, 3);
+    for (float v : readTexture(geom.renderer().cellTex(), GL_RG, 2)) ASSERT_EQ(v, 0.0f);
     // ...and after that they are left alone while no unit has a grid.
-    const uint32_t ids[3] = {geom.gpu()->gridTex().id, geom.gpu()->cellTex().id, geom.gpu()->listTex().id};
+    const uint32_t ids[3] = {geom.renderer().gridTex().id, geom.renderer().cellTex().id, geom.renderer().listTex().id};
     geom.uploadGrid();
-    EXPECT_EQ(geom.gpu()->gridTex().id, ids[0]);
-    EXPECT_EQ(geom.gpu()->cellTex().id, ids[1]);
-    EXPECT_EQ(geom.gpu()->listTex().id, ids[2]);
+    EXPECT_EQ(geom.renderer().gridTex().id, ids[0]);
+    EXPECT_EQ(geom.renderer().cellTex().id, ids[1]);
+    EXPECT_EQ(geom.renderer().listTex().id, ids[2]);
     EXPECT_EQ(gl.isTexture(ids[0]), GL_TRUE);
 }
 
@@ -246,11 +248,11 @@ TEST_F(TextureTest, GridTablesOfASimilarSizeAreWrittenIntoTheTexturesTheyHave) {
     uint32_t lastId = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);
-        geom.layout().takeCellsForTest(c.before, 7.0f);
+        BandLayoutProbe::takeCells(geom.layout(), c.before, 7.0f);
         std::vector<QuadBox> b = boxes;
         ASSERT_TRUE(geom.gridUnit(0, 1, b));
         ASSERT_TRUE(geom.uploadGrid());
-        const GlTexture& cellTex = geom.gpu()->cellTex();
+        const GlTexture& cellTex = geom.renderer().cellTex();
         const std::vector<float> cells = readTexture(cellTex, GL_RG, 2);
         // The texture's last texel lies beyond every table here: a kept texture still holds the
         // marker put there after the row before, a texture made anew holds zeros. (A name alone
@@ -271,7 +273,7 @@ TEST_F(TextureTest, GridTablesOfASimilarSizeAreWrittenIntoTheTexturesTheyHave) {
         const std::vector<float>& table = geom.layout().cellTable();
         ASSERT_EQ(table.size(), size_t(c.before + 1200) * 2);
         for (size_t i = 0; i < table.size(); ++i) ASSERT_EQ(cells[i], table[i]) << "float " << i;
-        const std::vector<float> list = readTexture(geom.gpu()->listTex(), GL_RED, 1);
+        const std::vector<float> list = readTexture(geom.renderer().listTex(), GL_RED, 1);
         for (size_t i = 0; i < geom.layout().listTable().size(); ++i)
             ASSERT_EQ(list[i], geom.layout().listTable()[i]) << "entry " << i;
     }
@@ -280,12 +282,12 @@ TEST_F(TextureTest, GridTablesOfASimilarSizeAreWrittenIntoTheTexturesTheyHave) {
 TEST_F(TextureTest, FirstGridUploadCreatesTheTexturesEvenWithoutGrids) {
     geom.initGL();
     geom.layoutBands(2.44f, 2.44f);
-    EXPECT_EQ(geom.gpu()->gridTex().id, 0u);
+    EXPECT_EQ(geom.renderer().gridTex().id, 0u);
     geom.uploadGrid();
-    EXPECT_NE(geom.gpu()->gridTex().id, 0u);
-    EXPECT_NE(geom.gpu()->cellTex().id, 0u);
-    EXPECT_NE(geom.gpu()->listTex().id, 0u);
-    EXPECT_EQ(geom.gpu()->cellTex().height, 3);
+    EXPECT_NE(geom.renderer().gridTex().id, 0u);
+    EXPECT_NE(geom.renderer().cellTex().id, 0u);
+    EXPECT_NE(geom.renderer().listTex().id, 0u);
+    EXPECT_EQ(geom.renderer().cellTex().height, 3);
 }
 
 // llvmpipe generates a program's code again whenever a bound texture's side changes between a power
@@ -294,7 +296,7 @@ TEST_F(TextureTest, FirstGridUploadCreatesTheTexturesEvenWithoutGrids) {
 TEST_F(TextureTest, TableTextureHeightsStayOffThePowersOfTwo) {
     geom.initGL();
     const auto offPowerOfTwo = [](int32_t h) { return h >= 3 && (h & (h - 1)) != 0; };
-    EXPECT_TRUE(offPowerOfTwo(geom.gpu()->edgeTex().height)) << geom.gpu()->edgeTex().height;
+    EXPECT_TRUE(offPowerOfTwo(geom.renderer().edgeTex().height)) << geom.renderer().edgeTex().height;
     // Cells of earlier grids from none up to 64 rows of the cell texture and back down, and a unit
     // whose square box gives a list of one entry per cell from 1 row to 18 and back, so that both
     // tables cross every power of two of rows on the way, in textures made anew and kept alike.
@@ -314,11 +316,11 @@ TEST_F(TextureTest, TableTextureHeightsStayOffThePowersOfTwo) {
         SCOPED_TRACE(testing::Message() << step.before << " cells before, side " << step.side);
         geom.built().assign({test::segment({10, 20}, {20, 20}, 5)});
         geom.layoutBands(2.44f, 2.44f);  // empties the tables
-        geom.layout().takeCellsForTest(step.before, 0.0f);
+        BandLayoutProbe::takeCells(geom.layout(), step.before, 0.0f);
         std::vector<QuadBox> box = {{0.0f, step.side, 0.0f, step.side}};
         ASSERT_TRUE(geom.gridUnit(0, 1, box));
         ASSERT_TRUE(geom.uploadGrid());
-        const int32_t cellRows = geom.gpu()->cellTex().height, listRows = geom.gpu()->listTex().height;
+        const int32_t cellRows = geom.renderer().cellTex().height, listRows = geom.renderer().listTex().height;
         EXPECT_TRUE(offPowerOfTwo(cellRows)) << cellRows;
         EXPECT_TRUE(offPowerOfTwo(listRows)) << listRows;
         EXPECT_GE(int64_t(cellRows) * 2048 * 2, int64_t(geom.layout().cellTable().size()));

@@ -1,6 +1,7 @@
 // The preset store with its real worker thread, real files in temporary folders and HOME set.
 // Tests wait on the store's generation or pass count with a deadline, never on a fixed sleep.
 #include "slices/preset_store.h"
+#include "tests/support/preset_store_probe.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,8 @@ std::string preset(float x, const std::string& name = "A", float width = 1920) {
 
 class PresetStoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(store.resetForTesting(10s)); }
-    void TearDown() override { EXPECT_TRUE(store.resetForTesting(10s)); }
+    void SetUp() override { ASSERT_TRUE(fx::PresetStoreProbe::reset(store, 10s)); }
+    void TearDown() override { EXPECT_TRUE(fx::PresetStoreProbe::reset(store, 10s)); }
 
     fx::SliceSetHandle waitForChange(int32_t generation) {
         return store.waitForGenerationChange(view, generation, Clock::now() + kPassDeadline);
@@ -227,7 +228,7 @@ struct ReadGate {
 
 TEST_F(PresetStoreTest, StopReturnsWithinItsBoundWhileAPassHangs) {
     const fs::path file = HomeFolder::put(home.path() / "slow.xml", preset(0), 100);
-    store.setFileReaderForTesting(&ReadGate::heldRead);
+    fx::PresetStoreProbe::setFileReader(store, &ReadGate::heldRead);
     store.setPresetPath(view, file.string());
     store.start();
     ASSERT_TRUE(ReadGate::get().waitEntered());
@@ -356,7 +357,7 @@ TEST(PresetStoreShutdown, KeepsAStoreThatAWorkerLeftRunningMayStillUse) {
     fx::PresetView view;
     const fs::path file = HomeFolder::put(home.path() / "slow.xml", preset(0), 100);
     fx::PresetStore& store = fx::PresetStore::instance();
-    store.setFileReaderForTesting(&ReadGate::heldRead);
+    fx::PresetStoreProbe::setFileReader(store, &ReadGate::heldRead);
     store.setPresetPath(view, file.string());
     store.start();
     ASSERT_TRUE(ReadGate::get().waitEntered());

@@ -8,6 +8,7 @@
 
 #include "slices/file_system.h"
 #include "slices/preset_store.h"
+#include "tests/support/preset_store_probe.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ PROBE_EXPORT int probePublishThenShutdown(const char* path) {
 // its 3 s). 1 when the pass was hanging and the store kept.
 PROBE_EXPORT int probeHangThenShutdown(const char* path) {
     fx::PresetStore& store = fx::PresetStore::instance();
-    store.setFileReaderForTesting(&heldRead);
+    fx::PresetStoreProbe::setFileReader(store, &heldRead);
     fx::PresetView view;
     store.setPresetPath(view, path);
     store.start();

@@ -1,15 +1,57 @@
-// GeomGpu::uploadEdges and GeomGpu::uploadGrid: the four float textures of the band shader
-// (texel layouts in edge_texels.h).
+// BandRenderer: the band buffer and the four float textures of the band shader, made, kept in step
+// with a GeomPipeline's changes, and drawn from.
+#include "geometry/band_renderer.h"
+
 #include <algorithm>
+#include <stdexcept>
 #include <vector>
 
 #include "ffgl/gl_table.h"
+#include "geometry/band_instance.h"
+#include "geometry/band_pass.h"
 #include "geometry/edge_texels.h"
-#include "geometry/geom_gpu.h"
+#include "gl/gl_program.h"
+#include "shaders/uniform_table.h"
 
 namespace fx {
 
-bool GeomGpu::uploadEdges(int32_t rows) {
+
+bool BandRenderer::create() {
+    const bool made = bandBuffer_.create({kBandAttributeFloats, kBandAttributeFloats, kBandAttributeFloats}, 1) &&
+                      edgeTex_.create(kEdgeTexWidth, rowsOffPowerOfTwo(kEdgeTexHeight), GL_RGBA32F, GL_NEAREST,
+                                      GL_CLAMP_TO_EDGE, nullptr, GL_RGBA, GL_FLOAT);
+    if (!made) {
+        bandBuffer_.release();
+        edgeTex_.release();
+    }
+    return made;
+}
+
+void BandRenderer::release() {
+    bandBuffer_.release();
+    edgeTex_.release();
+    gridTex_.release();
+    cellTex_.release();
+    listTex_.release();
+    gridUnitsAtUpload_ = 0;
+    // The staging only serves uploads: without textures its memory goes back.
+    std::vector<float>().swap(gridTexels_);
+}
+
+
+
+bool BandRenderer::sync(const GeomPipeline& pipeline, const GeomChanges& changes) {
+    const BandLayout& layout = pipeline.layout();
+    if (changes.layout) {
+        uploadBands(layout);
+        if (!uploadGrid(layout)) return false;
+    } else if (changes.bandLast > changes.bandFirst) {
+        uploadBandRange(layout, changes.bandFirst, changes.bandLast);
+    }
+    return changes.edgeRows < 0 || uploadEdges(pipeline.edgeTexels(), changes.edgeRows);
+}
+
+bool BandRenderer::uploadEdges(const std::vector<float>& texels, int32_t rows) {
     if (edgeTex_.id == 0) return false;
     if (rows > edgeTex_.height && rows <= kEdgeTexMaxHeight) {
         // Only a grid outgrows the texture as made. It grows in whole steps, so that a grid
@@ -24,10 +66,10 @@ bool GeomGpu::uploadEdges(int32_t rows) {
     }
     // Only the rows holding primitives go up; no shader index reaches the rows beyond them.
     const int32_t upload = std::min(rows, edgeTex_.height);
-    if (size_t(upload) * kEdgeTexWidth * 4 > edgeTexels_.size()) return false;
+    if (size_t(upload) * kEdgeTexWidth * 4 > texels.size()) return false;
     gl.bindTexture(GL_TEXTURE_2D, edgeTex_.id);
     gl.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kEdgeTexWidth, upload, GL_RGBA, GL_FLOAT, edgeTexels_.data());
+    gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, kEdgeTexWidth, upload, GL_RGBA, GL_FLOAT, texels.data());
     gl.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
     gl.bindTexture(GL_TEXTURE_2D, 0);
     return rows <= edgeTex_.height;
@@ -74,7 +116,7 @@ bool putTable(GlTexture& tex, int32_t width, int32_t internalFormat, uint32_t fo
 
 }  // namespace
 
-bool GeomGpu::uploadGrid(const BandLayout& layout) {
+bool BandRenderer::uploadGrid(const BandLayout& layout) {
     const int32_t gridUnits = layout.gridUnits();
     // Nothing to show and nothing to clear: the textures stay as they are.
     if (gridTex_.id != 0 && gridUnits == 0 && gridUnitsAtUpload_ == 0) return true;
@@ -98,6 +140,42 @@ bool GeomGpu::uploadGrid(const BandLayout& layout) {
     // A texture that failed stays empty, and the next upload must not take the early return.
     if (!made) gridUnitsAtUpload_ = -1;
     return made;
+}
+
+
+
+void BandRenderer::uploadBands(const BandLayout& layout) {
+    const std::vector<float>& bandInstances = layout.bandInstances();
+    const int32_t n = int32_t(bandInstances.size() / kBandInstanceFloats);
+    bandBuffer_.upload(bandInstances.data(), n);
+}
+
+void BandRenderer::uploadBandRange(const BandLayout& layout, int32_t first, int32_t last) {
+    bandBuffer_.uploadRange(layout.bandInstances().data(), first, last);
+}
+
+void BandRenderer::drawBands(GlProgram& program, int32_t edgeUnit, int32_t primitiveCount, const int32_t (&viewport)[4],
+                        int32_t renderW, int32_t renderH) {
+    // Never more instances than the buffer holds: a draw past its end reads undefined memory.
+    const int32_t instances = std::min(primitiveCount, bandBuffer_.count);
+    if (primitiveCount == 0 || instances <= 0) return;
+
+    bindTexture(uint32_t(edgeUnit), edgeTex_.id);
+    gl.uniform1i(program.location(kBandUniformNames, kUEdgeTex), edgeUnit);
+    bindTexture(kGridTexUnit, gridTex_.id);
+    gl.uniform1i(program.location(kBandUniformNames, kUGridTex), kGridTexUnit);
+    bindTexture(kCellTexUnit, cellTex_.id);
+    gl.uniform1i(program.location(kBandUniformNames, kUCellTex), kCellTexUnit);
+    bindTexture(kListTexUnit, listTex_.id);
+    gl.uniform1i(program.location(kBandUniformNames, kUListTex), kListTexUnit);
+
+    gl.uniform2f(program.location(kBandUniformNames, kUFragOrg), float(viewport[0]), float(viewport[1]));
+    gl.uniform2f(program.location(kBandUniformNames, kUFragScale), fragScale(renderW, viewport[2]),
+                 fragScale(renderH, viewport[3]));
+
+    gl.bindVertexArray(bandBuffer_.vao);
+    gl.drawArraysInstanced(GL_TRIANGLE_STRIP, 0, kBandStripVertices, instances);
+    gl.bindVertexArray(0);
 }
 
 }  // namespace fx

@@ -1,11 +1,13 @@
 #pragma once
-// fx::GeomGpu: the GL side of a SliceGeom: the band buffer, the four float textures of the band
-// shader (texel layouts in edge_texels.h) and the kept buffers their uploads are staged in. On the
-// host's GL thread with the context current; fx_geometry_gl only.
+// fx::BandRenderer: the GL side of the geometry: the band buffer and the four float textures of the
+// band shader (texel layouts in edge_texels.h), kept in step with a GeomPipeline by the changes
+// each of its runs reports, and the one instanced draw of every band. On the host's GL thread with
+// the context current; fx_geometry_gl only.
 #include <cstdint>
 #include <vector>
 
 #include "geometry/band_layout.h"
+#include "geometry/geom_pipeline.h"
 #include "gl/gl_instance_buffer.h"
 #include "gl/gl_texture.h"
 
@@ -13,22 +15,24 @@ namespace fx {
 
 struct GlProgram;
 
-class GeomGpu {
+class BandRenderer {
 public:
     // Makes the band buffer and the edge texture; false, holding neither, when GL could not make
     // both (half a set is no set: the update checks only ready()).
     bool create();
+    // Every GL name and kept buffer released; create() makes them again.
     void release();
     bool ready() const { return edgeTex_.valid(); }
 
-    // The edge texture's data (at least the 512 rows it is made for), kept between writes: a
-    // moving "Spacing" rewrites 2 MiB on every frame, and a fresh buffer would be allocated and its
-    // pages faulted in each time.
-    std::vector<float>& edgeTexelBuffer() { return edgeTexels_; }
-    // Uploads the first `rows` rows of edgeTexelBuffer(); no shader index reaches the rows beyond.
-    // Makes the edge texture taller first when a grid needs more rows; false when that failed or
-    // the buffer is shorter than `rows` (nothing or only the rows that fit went up).
-    bool uploadEdges(int32_t rows);
+    // Uploads what one run of the pipeline changed; false when GL could not make a texture (the
+    // caller then fails the pipeline, so that the next run redoes every stage).
+    bool sync(const GeomPipeline& pipeline, const GeomChanges& changes);
+
+    // Uploads the first `rows` rows of texels (the pipeline's edgeTexels()); no shader index
+    // reaches the rows beyond. Makes the edge texture taller first when a grid needs more rows;
+    // false when that failed or texels is shorter than `rows` (nothing or only the rows that fit
+    // went up).
+    bool uploadEdges(const std::vector<float>& texels, int32_t rows);
     // Remakes the three grid textures from the layout; false when GL could not make one of them.
     bool uploadGrid(const BandLayout& layout);
     void uploadBands(const BandLayout& layout);
@@ -52,7 +56,6 @@ private:
     GlTexture listTex_;
     GlInstanceBuffer bandBuffer_;
     int32_t gridUnitsAtUpload_ = 0;  // the layout's gridUnits at the last uploadGrid
-    std::vector<float> edgeTexels_;  // uploadEdges' texel data, the whole edge texture
     std::vector<float> gridTexels_;  // uploadGrid's cell and list texture data, one after the other
 };
 

@@ -1,15 +1,15 @@
-// The geometry cache: which stages run for which change, counted by the update itself.
+// The geometry pipeline without GL: which stages run for which change, counted by the pipeline
+// itself, what each run reports changed, and the clipping spread over the runs after a layout.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <memory>
 
-#include "geometry/geom_gpu.h"
+#include "geometry/geom_pipeline.h"
 #include "geometry/stage_key.h"
 #include "slices/preset_store.h"
 #include "tests/geometry_layout/layout_scenes.h"
-#include "tests/support/gl_context.h"
 
 namespace fx {
 namespace {
@@ -18,27 +18,23 @@ struct Runs {
     int64_t build, layout, edges;
 };
 
-Runs runsOf(const SliceGeom& g) { return {g.stageRuns().build, g.stageRuns().layout, g.stageRuns().edges}; }
+Runs runsOf(const GeomPipeline& g) { return {g.stageRuns().build, g.stageRuns().layout, g.stageRuns().edges}; }
 
-class CacheTest : public test::GlTest {
+class PipelineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::GlTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        geom.initGL();
         base = test::requestFor(400, 300);
         base.reachIn = 16;
         base.reachOut = 2;
         base.gridGap = 10.001f;
         set = test::rectSet({{20, 20, 100, 50}, {200, 100, 80, 80}}, 400, 300, 5);
     }
-    void TearDown() override { geom.releaseGL(); }
-    SliceGeom geom;
+    GeomPipeline geom;
     GeomRequest base;
     SliceSetHandle set;
 };
 
-TEST_F(CacheTest, EachChangeRunsItsStageAndTheOnesAfterIt) {
+TEST_F(PipelineTest, EachChangeRunsItsStageAndTheOnesAfterIt) {
     struct Case {
         const char* name;
         std::function<void(GeomRequest&, SliceSetHandle&)> change;
@@ -69,9 +65,10 @@ TEST_F(CacheTest, EachChangeRunsItsStageAndTheOnesAfterIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SliceGeom fresh;
-        fresh.initGL();
-        fresh.update(base, set);
+        GeomPipeline fresh;
+        const GeomChanges made = fresh.run(base, set);
+        EXPECT_TRUE(made.layout);
+        EXPECT_GT(made.edgeRows, 0);
         const Runs first = runsOf(fresh);
         EXPECT_EQ(first.build, 1);
         EXPECT_EQ(first.layout, 1);
@@ -79,73 +76,52 @@ TEST_F(CacheTest, EachChangeRunsItsStageAndTheOnesAfterIt) {
         GeomRequest req = base;
         SliceSetHandle snap = set;
         c.change(req, snap);
-        fresh.update(req, snap);
+        const GeomChanges changed = fresh.run(req, snap);
         const Runs after = runsOf(fresh);
+        // What the GL side is told to upload follows the stages that ran.
+        EXPECT_EQ(changed.layout, c.more.layout > 0);
+        EXPECT_EQ(changed.edgeRows >= 0, c.more.edges > 0);
         EXPECT_EQ(after.build - first.build, c.more.build);
         EXPECT_EQ(after.layout - first.layout, c.more.layout);
         EXPECT_EQ(after.edges - first.edges, c.more.edges);
-        // A second identical update is always free.
-        fresh.update(req, snap);
+        // A second identical run is always free and changes nothing.
+        EXPECT_FALSE(fresh.run(req, snap).any());
         EXPECT_EQ(runsOf(fresh).edges, after.edges);
         EXPECT_EQ(runsOf(fresh).layout, after.layout);
-        fresh.releaseGL();
     }
 }
 
-TEST_F(CacheTest, ZeroSizeKeepsEverythingAndTheRememberedRenderSize) {
-    geom.update(base, set);
+TEST_F(PipelineTest, ZeroSizeKeepsEverythingAndTheRememberedRenderSize) {
+    geom.run(base, set);
     const Runs before = runsOf(geom);
     const int32_t prims = geom.primitiveCount();
     GeomRequest zero = base;
     zero.viewW = 0;
     zero.viewH = 0;
     zero.period = 77;
-    geom.update(zero, set);
+    geom.run(zero, set);
     EXPECT_EQ(runsOf(geom).edges, before.edges);
     EXPECT_EQ(geom.renderW(), 400);
     EXPECT_EQ(geom.renderH(), 300);
     EXPECT_EQ(geom.primitiveCount(), prims);
 }
 
-TEST_F(CacheTest, ReleaseStopsUpdatesAndInitRunsEveryStageAgain) {
-    geom.update(base, set);
-    ASSERT_GT(geom.primitiveCount(), 0);
-    geom.releaseGL();
-    EXPECT_EQ(geom.primitiveCount(), 0);
-    EXPECT_TRUE(geom.built().primitives().empty());
-    EXPECT_TRUE(geom.built().units().empty());
-    EXPECT_EQ(geom.gpu(), nullptr) << "no textures, no band buffer";
-    const Runs released = runsOf(geom);
-    GeomRequest changed = base;
-    changed.period = 12;
-    geom.update(changed, set);
-    EXPECT_EQ(runsOf(geom).edges, released.edges) << "no GPU side: nothing runs";
-    geom.initGL();
-    geom.update(base, set);
-    const Runs again = runsOf(geom);
-    EXPECT_EQ(again.build, released.build + 1);
-    EXPECT_EQ(again.layout, released.layout + 1);
-    EXPECT_EQ(again.edges, released.edges + 1);
-    EXPECT_EQ(geom.primitiveCount(), 8);
-    EXPECT_EQ(geom.gpu()->bandBuffer().count, 8);
-}
-
-TEST_F(CacheTest, TheStoresSnapshotKeysTheBuildByItsGeneration) {
+TEST_F(PipelineTest, TheStoresSnapshotKeysTheBuildByItsGeneration) {
     PresetView view;
     const SliceSetHandle current = PresetStore::instance().snapshot(view);
     ASSERT_TRUE(current);
-    geom.update(base, PresetStore::instance().snapshot(view));
+    geom.run(base, PresetStore::instance().snapshot(view));
     EXPECT_EQ(geom.cache().geometryKey(), geometryKeyText(stageKeyOf(base, uint32_t(current->generation))));
     EXPECT_EQ(geom.stageRuns().build, 1);
     EXPECT_GT(geom.primitiveCount(), 0);
 }
 
-TEST_F(CacheTest, NoSnapshotBordersTheFullFrame) {
-    geom.update(base, nullptr);
+TEST_F(PipelineTest, NoSnapshotBordersTheFullFrame) {
+    geom.run(base, nullptr);
     EXPECT_EQ(geom.primitiveCount(), 4);
     EXPECT_EQ(geom.stageRuns().build, 1);
     // The slice set arriving later is a change of the key (generation 5 instead of none).
-    geom.update(base, set);
+    geom.run(base, set);
     EXPECT_EQ(geom.stageRuns().build, 2);
     EXPECT_EQ(geom.primitiveCount(), 8);
 }
@@ -154,11 +130,12 @@ bool sameQuads(const std::vector<QuadBox>& a, const std::vector<QuadBox>& b) {
     return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
 }
 
-// A layout's quads are clipped only once it has held for kClipSettleFrames updates (an animated
-// reach would throw the work away), then over a few updates whose band instances reach the GL
-// buffer; a new reach lays out again from unclipped quads. The inside reach goes past the middle of
-// the cells, so that clipping has quads to shrink that the layout's own cuts leave whole.
-TEST_F(CacheTest, QuadsAreClippedOnceTheLayoutHeldAndReachTheBuffer) {
+// A layout's quads are clipped only once it has held for kClipSettleFrames runs (an animated reach
+// would throw the work away), then over a few runs that each report the band instances they
+// rewrote, one range after the other, until every quad is clipped; a new reach lays out again from
+// unclipped quads. The inside reach goes past the middle of the cells, so that clipping has quads
+// to shrink that the layout's own cuts leave whole.
+TEST_F(PipelineTest, QuadsAreClippedOnceTheLayoutHeldAndEachRunReportsItsRange) {
     GeomRequest req = test::requestFor(960, 540);
     req.mode = kModeGrid;
     req.gridCols = req.gridRows = 6;
@@ -166,33 +143,48 @@ TEST_F(CacheTest, QuadsAreClippedOnceTheLayoutHeldAndReachTheBuffer) {
     req.cornerRadius = 10;
     req.reachIn = 60;
     req.reachOut = 6;
-    geom.update(req, set);
+    EXPECT_TRUE(geom.run(req, set).layout);
     const std::vector<QuadBox> unclipped = geom.layout().quadBoxes();
-    for (int32_t f = 1; f < SliceGeom::kClipSettleFrames; ++f) {
-        geom.update(req, set);
-        ASSERT_TRUE(geom.layout().clipPending()) << "update " << f;
-        ASSERT_TRUE(sameQuads(geom.layout().quadBoxes(), unclipped)) << "update " << f;
+    for (int32_t f = 1; f < GeomPipeline::kClipSettleFrames; ++f) {
+        EXPECT_FALSE(geom.run(req, set).any()) << "run " << f;
+        ASSERT_TRUE(geom.layout().clipPending()) << "run " << f;
+        ASSERT_TRUE(sameQuads(geom.layout().quadBoxes(), unclipped)) << "run " << f;
     }
-    int32_t updates = 0;
-    while (geom.layout().clipPending() && updates < 10000) {
-        geom.update(req, set);
-        ++updates;
+    int32_t runs = 0, reported = 0;
+    while (geom.layout().clipPending() && runs < 10000) {
+        const GeomChanges changes = geom.run(req, set);
+        EXPECT_FALSE(changes.layout);
+        EXPECT_LT(changes.edgeRows, 0);
+        EXPECT_EQ(changes.bandFirst, reported) << "the ranges follow one another";
+        EXPECT_GE(changes.bandLast, changes.bandFirst);
+        reported = changes.bandLast;
+        ++runs;
     }
     EXPECT_FALSE(geom.layout().clipPending());
+    EXPECT_EQ(reported, geom.primitiveCount()) << "every band instance was reported once";
     EXPECT_FALSE(sameQuads(geom.layout().quadBoxes(), unclipped));
     EXPECT_EQ(runsOf(geom).layout, 1);
 
-    const std::vector<float>& instances = geom.layout().bandInstances();
-    std::vector<float> held(instances.size(), -1.0f);
-    gl.bindBuffer(GL_ARRAY_BUFFER, geom.gpu()->bandBuffer().vbo);
-    gl.getBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(held.size() * sizeof(float)), held.data());
-    gl.bindBuffer(GL_ARRAY_BUFFER, 0);
-    EXPECT_EQ(held, instances);
-
     req.reachIn = 40;
-    geom.update(req, set);
+    EXPECT_TRUE(geom.run(req, set).layout);
     EXPECT_EQ(runsOf(geom).layout, 2);
     EXPECT_TRUE(geom.layout().clipPending());
+}
+
+// After fail() (a texture the GL side could not make), nothing is drawn and the next run does
+// every stage again, reporting all of it for upload.
+TEST_F(PipelineTest, AFailedRunIsRedoneWhole) {
+    geom.run(base, set);
+    const Runs before = runsOf(geom);
+    geom.fail();
+    EXPECT_EQ(geom.primitiveCount(), 0);
+    const GeomChanges again = geom.run(base, set);
+    EXPECT_TRUE(again.layout);
+    EXPECT_GT(again.edgeRows, 0);
+    EXPECT_EQ(runsOf(geom).build, before.build + 1);
+    EXPECT_EQ(runsOf(geom).layout, before.layout + 1);
+    EXPECT_EQ(runsOf(geom).edges, before.edges + 1);
+    EXPECT_EQ(geom.primitiveCount(), 8);
 }
 
 }  // namespace
