@@ -87,11 +87,11 @@ void checkLayout(const fx::GeomPipeline& g) {
     FX_FUZZ_CHECK(g.layout().cellTable().size() == size_t(g.layout().gridCells()) * 2);
     FX_FUZZ_CHECK(int64_t(g.layout().listTable().size()) <= fx::kMaxGridListEntries);
     for (size_t c = 0; c < g.layout().cellTable().size(); c += 2) {
-        const float first = g.layout().cellTable()[c], entries = g.layout().cellTable()[c + 1];
-        FX_FUZZ_CHECK(first >= 0.0f && entries >= 0.0f && first == std::floor(first) && entries == std::floor(entries));
-        FX_FUZZ_CHECK(double(first) + double(entries) <= double(g.layout().listTable().size()));
+        const int32_t first = g.layout().cellTable()[c], entries = g.layout().cellTable()[c + 1];
+        FX_FUZZ_CHECK(first >= 0 && entries >= 0);
+        FX_FUZZ_CHECK(int64_t(first) + int64_t(entries) <= int64_t(g.layout().listTable().size()));
     }
-    for (float e : g.layout().listTable()) FX_FUZZ_CHECK(e >= 0.0f && e == std::floor(e) && double(e) < double(n));
+    for (int32_t e : g.layout().listTable()) FX_FUZZ_CHECK(e >= 0 && e < n);
     FX_FUZZ_CHECK(allFinite(g.layout().gridRecords().data(), g.layout().gridRecords().size()));
     for (size_t u = 0; u < size_t(fx::kMaxGridUnits); ++u) {
         fx::UnitGrid grid;

@@ -43,8 +43,10 @@ public:
     // Mitre cut flags (band_cut.h) per primitive, as the band instances carry them.
     const std::vector<int32_t>& bandCuts() const { return bandCuts_; }
     const std::array<float, kMaxGridUnits * kUnitGridFloats>& gridRecords() const { return gridRecords_; }
-    const std::vector<float>& cellTable() const { return cellTable_; }
-    const std::vector<float>& listTable() const { return listTable_; }
+    // The tables stay integers here; the GL side turns them into the float texels of the cell and
+    // list textures as it uploads them.
+    const std::vector<int32_t>& cellTable() const { return cellTable_; }
+    const std::vector<int32_t>& listTable() const { return listTable_; }
     int32_t gridUnits() const { return gridUnits_; }
     int32_t gridCells() const { return gridCells_; }
 
@@ -71,8 +73,8 @@ private:
     std::array<float, kMaxGridUnits * kUnitGridFloats> gridRecords_{};  // UnitGrid per unit index
     // Units whose record above is not all zero: the next layout clears just those, not the 128 KB.
     std::vector<int32_t> gridRecordUnits_;
-    std::vector<float> cellTable_;  // first entry, entry count; per cell of all grids
-    std::vector<float> listTable_;  // primitive index; per list entry
+    std::vector<int32_t> cellTable_;  // first entry, entry count; per cell of all grids
+    std::vector<int32_t> listTable_;  // primitive index; per list entry
     int32_t gridUnits_ = 0;         // units that got a grid in the last layout
     int32_t gridCells_ = 0;         // cells of all grids of the last layout
 

@@ -9,6 +9,7 @@
 #include "ffgl/gl_table.h"
 #include "geometry/band_instance.h"
 #include "geometry/band_pass.h"
+#include "geometry/cell_grid.h"
 #include "geometry/edge_texels.h"
 #include "gl/gl_program.h"
 #include "shaders/uniform_table.h"
@@ -77,35 +78,39 @@ bool BandRenderer::uploadEdges(const std::vector<float>& texels, int32_t rows) {
 
 namespace {
 
-// Puts `table` (channels floats a texel) into a `width`-wide texture. A texture that already holds
-// enough rows, and not more than twice what is needed (or 3, the fewest made), is kept and only
-// the table's rows are written: while a reach moves, the tables change size a little on every
-// layout, and remaking megabytes of texture each time costs an allocation and a full upload.
-// Texels beyond the table keep what an earlier layout left; no index the shader is given reaches
-// them. Otherwise the texture is made anew with an eighth more rows than needed (off the powers of
-// two), zeros beyond the table. False when GL could not make it.
+// Puts `table` (channels integers a texel) into a `width`-wide float texture, through `staging`
+// (kept, so that a layout after a reach change does not allocate megabytes on every frame): the
+// textures hold floats, which carry every index up to 2^24 exactly (the entry limit). A texture
+// that already holds enough rows, and not more than twice what is needed (or 3, the fewest made),
+// is kept and only the table's rows are written: while a reach moves, the tables change size a
+// little on every layout, and remaking megabytes of texture each time costs an allocation and a
+// full upload. Texels beyond the table keep what an earlier layout left; no index the shader is
+// given reaches them. Otherwise the texture is made anew with an eighth more rows than needed (off
+// the powers of two), zeros beyond the table. False when GL could not make it.
 bool putTable(GlTexture& tex, int32_t width, int32_t internalFormat, uint32_t format, int32_t channels,
-              const std::vector<float>& table, std::vector<float>& staging) {
+              const std::vector<int32_t>& table, std::vector<float>& staging) {
+    static_assert(kMaxGridListEntries <= (int64_t(1) << 24) && kMaxGridCells * 2 <= kMaxGridListEntries,
+                  "every table value is a float exactly");
     const int64_t texels = int64_t(table.size()) / channels;
     const int32_t rows = rows2048(texels);
     static_assert(kCellTexWidth == 2048 && kListTexWidth == 2048, "rows2048 counts the rows");
     if (tex.valid() && tex.width == width && tex.internalFormat == internalFormat && tex.height >= rows &&
         tex.height <= std::max(3, 2 * rows)) {
+        if (staging.size() < table.size()) staging.resize(table.size());
+        std::copy(table.begin(), table.end(), staging.begin());
         const int32_t full = int32_t(texels / width);
         const int32_t rest = int32_t(texels % width);
         gl.bindTexture(GL_TEXTURE_2D, tex.id);
         gl.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        if (full > 0) gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, full, format, GL_FLOAT, table.data());
+        if (full > 0) gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, full, format, GL_FLOAT, staging.data());
         if (rest > 0)
             gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, full, rest, 1, format, GL_FLOAT,
-                             table.data() + size_t(full) * size_t(width) * size_t(channels));
+                             staging.data() + size_t(full) * size_t(width) * size_t(channels));
         gl.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
         gl.bindTexture(GL_TEXTURE_2D, 0);
         return true;
     }
     const int32_t height = rowsOffPowerOfTwo(rows + rows / 8);
-    // One kept buffer for the staging, so that a layout after a reach change does not allocate
-    // megabytes for it on every frame.
     staging.assign(size_t(height) * size_t(width) * size_t(channels), 0.0f);
     std::copy(table.begin(), table.end(), staging.begin());
     const bool made = tex.create(width, height, internalFormat, GL_NEAREST, GL_CLAMP_TO_EDGE, staging.data(), format,

@@ -84,16 +84,16 @@ struct CellGridScratch {
 };
 
 // Builds the grid of one run (prims in run order; quads in the same order; firstIndex = list
-// index of the run's first primitive). Appends its cells to cellTable (2 floats each: first
+// index of the run's first primitive). Appends its cells to cellTable (2 entries each: first
 // entry, entry count) and its entries to listTable (primitive indices in the whole list).
 // threads: 0 = the hardware's count. Declines (false, tables unchanged) for an empty run, quads
 // without area, or grids beyond the cell or entry limits.
 bool buildCellGrid(const std::vector<CellPrim>& prims, const QuadBox* quads, int32_t firstIndex,
-                   int32_t threads, std::vector<float>& cellTable, std::vector<float>& listTable,
+                   int32_t threads, std::vector<int32_t>& cellTable, std::vector<int32_t>& listTable,
                    CellGridResult& out);
 // The same with the working memory of earlier builds: the run is scratch.prims and the result
 // is left in scratch.result.
 bool buildCellGrid(CellGridScratch& scratch, const QuadBox* quads, int32_t firstIndex, int32_t threads,
-                   std::vector<float>& cellTable, std::vector<float>& listTable);
+                   std::vector<int32_t>& cellTable, std::vector<int32_t>& listTable);
 
 }  // namespace fx

@@ -18,7 +18,7 @@ constexpr size_t kGridsPerGrowth = 4;
 
 // Grows v's capacity to hold `needed`, by at least kGridsPerGrowth grids of `perGrid` floats and
 // never less than doubling.
-void reserveForGrids(std::vector<float>& v, size_t needed, size_t perGrid) {
+void reserveForGrids(std::vector<int32_t>& v, size_t needed, size_t perGrid) {
     if (v.capacity() >= needed) return;
     v.reserve(std::max({needed, v.capacity() * 2, v.size() + perGrid * kGridsPerGrowth}));
 }
@@ -70,13 +70,13 @@ void runBands(CellGridWork& work, const GridJob& job, int32_t T) {
 // The bands' cells and entries appended to the tables (band-local entry numbers made global),
 // their extents folded into out.
 void mergeBands(const std::vector<GridBand>& bands, int32_t T, int64_t cellsBefore, int64_t cells, int64_t entries,
-                size_t n, std::vector<float>& cellTable, std::vector<float>& listTable, CellGridResult& out) {
+                size_t n, std::vector<int32_t>& cellTable, std::vector<int32_t>& listTable, CellGridResult& out) {
     // Tables that outgrow their memory move to fresh pages, and on this kind of machine a page's
     // first touch costs more than the grid's work on it: grow them by room for a few grids at a
     // time (kept by the caller, so this happens on the first frames only).
     reserveForGrids(cellTable, size_t(cellsBefore + cells) * 2, size_t(kGridCellBudget) * 2);
     reserveForGrids(listTable, size_t(entries), size_t(kGridCellBudget) * kListEntriesPerCell);
-    cellTable.resize(size_t(cellsBefore + cells) * 2, 0.0f);
+    cellTable.resize(size_t(cellsBefore + cells) * 2, 0);
     out.firstCell = int32_t(cellsBefore);
     out.alongMin.assign(n, kGridFar);
     out.alongMax.assign(n, -kGridFar);
@@ -87,13 +87,12 @@ void mergeBands(const std::vector<GridBand>& bands, int32_t T, int64_t cellsBefo
         const size_t base = size_t(cellsBefore + int64_t(b.row0) * out.shape.columns) * 2;
         const int32_t offset = int32_t(listTable.size());
         for (size_t i = 0; i < b.cells.size(); i += 2) {
-            cellTable[base + i] = float(b.cells[i] + offset);
-            cellTable[base + i + 1] = float(b.cells[i + 1]);
+            cellTable[base + i] = b.cells[i] + offset;
+            cellTable[base + i + 1] = b.cells[i + 1];
         }
         const size_t listAt = listTable.size();
         listTable.resize(listAt + b.entryCount);
-        float* list = listTable.data() + listAt;
-        for (size_t i = 0; i < b.entryCount; ++i) list[i] = float(b.entries[i]);
+        std::copy_n(b.entries.data(), b.entryCount, listTable.data() + listAt);
         for (size_t i = 0; i < n; ++i) {
             const float* e = &b.extents[i * 4];
             out.alongMin[i] = std::min(out.alongMin[i], e[0]);
@@ -107,7 +106,7 @@ void mergeBands(const std::vector<GridBand>& bands, int32_t T, int64_t cellsBefo
 }  // namespace
 
 bool buildCellGrid(const std::vector<CellPrim>& prims, const QuadBox* quads, int32_t firstIndex,
-                   int32_t threads, std::vector<float>& cellTable, std::vector<float>& listTable,
+                   int32_t threads, std::vector<int32_t>& cellTable, std::vector<int32_t>& listTable,
                    CellGridResult& out) {
     CellGridScratch scratch;
     scratch.prims = prims;
@@ -117,7 +116,7 @@ bool buildCellGrid(const std::vector<CellPrim>& prims, const QuadBox* quads, int
 }
 
 bool buildCellGrid(CellGridScratch& scratch, const QuadBox* quads, int32_t firstIndex, int32_t threads,
-                   std::vector<float>& cellTable, std::vector<float>& listTable) {
+                   std::vector<int32_t>& cellTable, std::vector<int32_t>& listTable) {
     const std::vector<CellPrim>& prims = scratch.prims;
     const int32_t n = int32_t(prims.size());
     if (n < 1) return false;

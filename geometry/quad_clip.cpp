@@ -339,10 +339,9 @@ QuadClipRun::Step QuadClipRun::step(const OwnershipTables& t, std::vector<QuadBo
                 for (int32_t c = c0; c <= c1 && int32_t(names.size()) < kMaxGridRivals; ++c) {
                     const size_t ci = size_t(firstCell + int64_t(r) * cols + c);
                     if (2 * ci + 1 >= t.cellTable->size()) continue;
-                    const size_t off = size_t((*t.cellTable)[2 * ci] + 0.5f);
-                    const size_t cnt = size_t((*t.cellTable)[2 * ci + 1] + 0.5f);
-                    for (size_t k = off; k < off + cnt && k < t.listTable->size(); ++k)
-                        add(int32_t((*t.listTable)[k] + 0.5f));
+                    const size_t off = size_t((*t.cellTable)[2 * ci]);
+                    const size_t cnt = size_t((*t.cellTable)[2 * ci + 1]);
+                    for (size_t k = off; k < off + cnt && k < t.listTable->size(); ++k) add((*t.listTable)[k]);
                 }
             }
         } else {

@@ -37,8 +37,8 @@ struct OwnershipTables {
     const std::vector<int32_t>* neighbourCount = nullptr;
     int32_t listStride = 0;              // entries per neighbour list
     const float* gridRecords = nullptr;  // kUnitGridFloats per unit, kMaxGridUnits units
-    const std::vector<float>* cellTable = nullptr;
-    const std::vector<float>* listTable = nullptr;
+    const std::vector<int32_t>* cellTable = nullptr;
+    const std::vector<int32_t>* listTable = nullptr;
 };
 
 // Clipping of the layout's quads, spread over frames. A primitive's rivals are those whose being

@@ -64,7 +64,7 @@ bool owns(const GeomPipeline& g, int32_t me, Vec2 p) {
     if (test::cellListAt(g, prims[size_t(me)].unit, p.x, p.y, &off, &n)) {
         bool listed = false;
         for (size_t k = off; k < off + n; ++k) {
-            const int32_t j = int32_t(g.layout().listTable()[k] + 0.5f);
+            const int32_t j = g.layout().listTable()[k];
             if (j == me) listed = true;
             else if (beats(prims, j, me, dMe, p)) return false;
         }

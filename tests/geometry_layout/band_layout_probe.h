@@ -14,9 +14,9 @@ struct BandLayoutProbe {
         if (index < 0 || size_t(index + 1) * kBandInstanceFloats > layout.bandInstances_.size()) return;
         std::memcpy(&layout.bandInstances_[size_t(index) * kBandInstanceFloats], &instance, sizeof instance);
     }
-    // The cell table already holding `cells` cells of earlier grids (both floats of each `entry`),
+    // The cell table already holding `cells` cells of earlier grids (both values of each `entry`),
     // for the cell limit and a grid's first cell.
-    static void takeCells(BandLayout& layout, int64_t cells, float entry) {
+    static void takeCells(BandLayout& layout, int64_t cells, int32_t entry) {
         layout.cellTable_.assign(size_t(cells) * 2, entry);
     }
 };

@@ -119,14 +119,14 @@ TEST(GridUnit, EveryCellListsEveryPrimitiveWithinReachOfItsNearest) {
     for (int32_t r = 0; r < rows; ++r) {
         for (int32_t c = 0; c < cols; ++c) {
             const size_t ci = size_t(r * cols + c);
-            const int32_t first = int32_t(geom.layout().cellTable()[2 * ci]);
-            const int32_t count = int32_t(geom.layout().cellTable()[2 * ci + 1]);
+            const int32_t first = geom.layout().cellTable()[2 * ci];
+            const int32_t count = geom.layout().cellTable()[2 * ci + 1];
             ASSERT_GE(count, 1) << "cell " << c << "," << r;
             const float px = g.originX + (float(c) + 0.5f) * cell, py = g.originY + (float(r) + 0.5f) * cell;
             float nearest = 1e30f;
             for (const CellPrim& p : prims) nearest = std::min(nearest, primDistance(p, px, py));
             std::vector<int32_t> listed;
-            for (int32_t k = 0; k < count; ++k) listed.push_back(int32_t(geom.layout().listTable()[size_t(first + k)]));
+            for (int32_t k = 0; k < count; ++k) listed.push_back(geom.layout().listTable()[size_t(first + k)]);
             for (size_t i = 0; i < prims.size(); ++i) {
                 const float d = primDistance(prims[i], px, py);
                 const bool inList = std::find(listed.begin(), listed.end(), int32_t(i)) != listed.end();
@@ -184,7 +184,7 @@ TEST(GridUnit, AnUnlistedPrimitiveGetsAnEmptyQuad) {
     EXPECT_EQ(q.x1, 0.0f);
     EXPECT_EQ(q.y0, 0.0f);
     EXPECT_EQ(q.y1, 0.0f);
-    for (float v : geom.layout().listTable()) EXPECT_NE(v, 5.0f);
+    for (int32_t v : geom.layout().listTable()) EXPECT_NE(v, 5);
     EXPECT_FALSE(isEmpty(geom.layout().quadBoxes()[4]));
 }
 
@@ -192,13 +192,13 @@ TEST(GridUnit, DeclinesWithoutChangingAnything) {
     GeomPipeline geom;
     test::appendComb(geom, 0, 33, 0, 0);
     geom.layoutBands(kRi, kRo);
-    BandLayoutProbe::takeCells(geom.layout(), kMaxGridCells - 10, 1.0f);  // 10 cells left
+    BandLayoutProbe::takeCells(geom.layout(), kMaxGridCells - 10, 1);  // 10 cells left
     const std::vector<QuadBox> before = geom.layout().quadBoxes();
     std::vector<QuadBox> boxes = before;
     const auto records = geom.layout().gridRecords();
     const int32_t units = geom.layout().gridUnits();
     EXPECT_FALSE(geom.gridUnit(0, 34, boxes)) << "the cell limit";
-    BandLayoutProbe::takeCells(geom.layout(), 0, 0.0f);
+    BandLayoutProbe::takeCells(geom.layout(), 0, 0);
     EXPECT_FALSE(geom.gridUnit(3, 3, boxes)) << "an empty run";
     auto firstUnit = [&](int32_t unit) {
         std::vector<EdgePrim> prims = geom.built().primitives();

@@ -128,9 +128,9 @@ bool cellListAt(const GeomPipeline& geom, int32_t unit, float px, float py, size
     const int32_t cx = int32_t(std::clamp(std::floor((px - rec[0]) * rec[2]), 0.0f, float(nx - 1)));
     const int32_t cy = int32_t(std::clamp(std::floor((py - rec[1]) * rec[2]), 0.0f, float(ny - 1)));
     const size_t ci = size_t(int32_t(rec[5] + 0.5f) + cy * nx + cx);
-    const std::vector<float>& cells = geom.layout().cellTable();
-    *first = size_t(cells[2 * ci] + 0.5f);
-    *count = size_t(cells[2 * ci + 1] + 0.5f);
+    const std::vector<int32_t>& cells = geom.layout().cellTable();
+    *first = size_t(cells[2 * ci]);
+    *count = size_t(cells[2 * ci + 1]);
     return true;
 }
 

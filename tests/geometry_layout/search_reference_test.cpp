@@ -97,7 +97,7 @@ float plainBoxDistance(const float* box, float px, float py) {
 }
 
 struct PlainGrid {
-    std::vector<float> cellTable, listTable;
+    std::vector<int32_t> cellTable, listTable;
     std::vector<float> alongMin, alongMax, acrossMin, acrossMax;
 };
 
@@ -152,8 +152,8 @@ PlainGrid plainGrid(const std::vector<CellPrim>& prims, const GridShape& sh, int
                         if (d <= g) found.push_back({local, d});
                     }
                 }
-                const float firstEntry = float(out.listTable.size());
-                float count = 0;
+                const int32_t firstEntry = int32_t(out.listTable.size());
+                int32_t count = 0;
                 if (found.empty()) {
                     hint = -1;
                 } else {
@@ -163,7 +163,7 @@ PlainGrid plainGrid(const std::vector<CellPrim>& prims, const GridShape& sh, int
                     hint = nearest.local;
                     for (const Hit& x : found) {
                         if (!(x.d <= nearest.d + reach)) continue;
-                        out.listTable.push_back(float(firstIndex + x.local));
+                        out.listTable.push_back(firstIndex + x.local);
                         count += 1;
                         const CellPrim& p = prims[size_t(x.local)];
                         const float vx = px - p.a[0], vy = py - p.a[1];
@@ -206,8 +206,9 @@ std::vector<CellPrim> cellPrimsOf(const GeomPipeline& g, int32_t first, int32_t 
     return prims;
 }
 
-bool sameBits(const std::vector<float>& x, const std::vector<float>& y) {
-    return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) == 0);
+template <typename T>
+bool sameBits(const std::vector<T>& x, const std::vector<T>& y) {
+    return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(T)) == 0);
 }
 
 // Builds the grid of the run first .. last - 1 of g (quads as the layout makes them for ri, ro)
@@ -238,7 +239,7 @@ int64_t expectGridOfPlainSearch(const GeomPipeline& g, int32_t first, int32_t la
         return 0;
     }
     const PlainGrid want = plainGrid(prims, shape, first, threads);
-    std::vector<float> cellTable, listTable;
+    std::vector<int32_t> cellTable, listTable;
     CellGridResult got;
     if (!buildCellGrid(prims, quads.data(), first, threads, cellTable, listTable, got)) {
         ADD_FAILURE() << "grid declined";
@@ -519,11 +520,11 @@ TEST(SearchReference, KeptTreesFollowThePrimitives) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         kept.prims = *s.prims;
-        std::vector<float> keptCells, keptList;
+        std::vector<int32_t> keptCells, keptList;
         ASSERT_TRUE(buildCellGrid(kept, s.quads.data(), 3, 2, keptCells, keptList));
         EXPECT_EQ(kept.treesBuilt, s.treesBuilt);
         EXPECT_LE(kept.keptTrees(), size_t(kKeptTrees));
-        std::vector<float> freshCells, freshList;
+        std::vector<int32_t> freshCells, freshList;
         CellGridResult fresh;
         ASSERT_TRUE(buildCellGrid(*s.prims, s.quads.data(), 3, 2, freshCells, freshList, fresh));
         EXPECT_TRUE(sameBits(keptCells, freshCells));

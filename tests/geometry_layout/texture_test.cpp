@@ -179,7 +179,7 @@ TEST_F(TextureTest, GridRecordsCellsAndListsAndTheShrinkBackToTheFewestRows) {
     // Unit 5: one segment whose (given) quad spans 38 x 28 px, so with the 1 px margin the grid is
     // 40 x 30 cells of 1 px at origin (4, 9), placed after 1000 cells of earlier grids.
     geom.built().assign({test::segment({10, 20}, {20, 20}, 5)});
-    BandLayoutProbe::takeCells(geom.layout(), 1000, 0.0f);
+    BandLayoutProbe::takeCells(geom.layout(), 1000, 0);
     std::vector<QuadBox> boxes = {{-5, 33, -10, 18}};
     ASSERT_TRUE(geom.gridUnit(0, 1, boxes));
     EXPECT_EQ(geom.layout().gridUnits(), 1);
@@ -248,7 +248,7 @@ TEST_F(TextureTest, GridTablesOfASimilarSizeAreWrittenIntoTheTexturesTheyHave) {
     uint32_t lastId = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);
-        BandLayoutProbe::takeCells(geom.layout(), c.before, 7.0f);
+        BandLayoutProbe::takeCells(geom.layout(), c.before, 7);
         std::vector<QuadBox> b = boxes;
         ASSERT_TRUE(geom.gridUnit(0, 1, b));
         ASSERT_TRUE(geom.uploadGrid());
@@ -270,12 +270,12 @@ TEST_F(TextureTest, GridTablesOfASimilarSizeAreWrittenIntoTheTexturesTheyHave) {
         gl.bindTexture(GL_TEXTURE_2D, cellTex.id);
         gl.texSubImage2D(GL_TEXTURE_2D, 0, cellTex.width - 1, cellTex.height - 1, 1, 1, GL_RG, GL_FLOAT, marker);
         gl.bindTexture(GL_TEXTURE_2D, 0);
-        const std::vector<float>& table = geom.layout().cellTable();
+        const std::vector<int32_t>& table = geom.layout().cellTable();
         ASSERT_EQ(table.size(), size_t(c.before + 1200) * 2);
-        for (size_t i = 0; i < table.size(); ++i) ASSERT_EQ(cells[i], table[i]) << "float " << i;
+        for (size_t i = 0; i < table.size(); ++i) ASSERT_EQ(cells[i], float(table[i])) << "value " << i;
         const std::vector<float> list = readTexture(geom.renderer().listTex(), GL_RED, 1);
         for (size_t i = 0; i < geom.layout().listTable().size(); ++i)
-            ASSERT_EQ(list[i], geom.layout().listTable()[i]) << "entry " << i;
+            ASSERT_EQ(list[i], float(geom.layout().listTable()[i])) << "entry " << i;
     }
 }
 
@@ -316,7 +316,7 @@ TEST_F(TextureTest, TableTextureHeightsStayOffThePowersOfTwo) {
         SCOPED_TRACE(testing::Message() << step.before << " cells before, side " << step.side);
         geom.built().assign({test::segment({10, 20}, {20, 20}, 5)});
         geom.layoutBands(2.44f, 2.44f);  // empties the tables
-        BandLayoutProbe::takeCells(geom.layout(), step.before, 0.0f);
+        BandLayoutProbe::takeCells(geom.layout(), step.before, 0);
         std::vector<QuadBox> box = {{0.0f, step.side, 0.0f, step.side}};
         ASSERT_TRUE(geom.gridUnit(0, 1, box));
         ASSERT_TRUE(geom.uploadGrid());
