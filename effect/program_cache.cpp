@@ -42,19 +42,13 @@ void ProgramCache::drop(bool contextCurrent) {
 }
 
 BorderSpecialisation ProgramCache::specialisationOf(const ProgramKey& key) {
-    BorderSpecialisation look{};
-    if (key.style < 0 || key.style >= kBorderStyleCount) return look;
+    if (key.style < 0 || key.style >= kBorderStyleCount) return BorderSpecialisation{};
     const BorderStyle& style = kBorderStyles[key.style];
-    look.rowCount = style.rowCount;
+    BorderSpecialisation look{.glyphIds = {}, .rowCount = style.rowCount, .flags = style.flags, .palette = key.palette,
+                              .mode = key.mode, .glowOn = key.glowOn, .noArcs = key.noArcs, .noGrids = key.noGrids};
     for (int i = 0; i < style.rowCount && i < 3; ++i) {
         for (int j = 0; j < 4; ++j) look.glyphIds[i][j] = static_cast<float>(style.rows[i].glyph[j]);
     }
-    look.flags = style.flags;
-    look.palette = key.palette;
-    look.mode = key.mode;
-    look.glowOn = key.glowOn;
-    look.noArcs = key.noArcs;
-    look.noGrids = key.noGrids;
     return look;
 }
 

@@ -46,26 +46,13 @@ std::string keyText(const Tuple& fields) {
 
 }  // namespace
 
+// Designated, so that the compiler holds the fields to StageKey's order and names.
 StageKey stageKeyOf(const GeomRequest& r, uint32_t generation) {
-    StageKey k;
-    k.generation = generation;
-    k.mode = r.mode;
-    k.screen = r.screen;
-    k.sliceFrom = r.sliceFrom;
-    k.sliceTo = r.sliceTo;
-    k.gridCols = r.gridCols;
-    k.gridRows = r.gridRows;
-    k.gridGap = r.gridGap;
-    k.merge = r.merge;
-    k.cornerRadius = r.cornerRadius;
-    k.viewW = r.viewW;
-    k.viewH = r.viewH;
-    k.nameFilter = r.nameFilter;
-    k.reachIn = quantiseReach(r.reachIn);
-    k.reachOut = quantiseReach(r.reachOut);
-    k.period = r.period;
-    k.fit = r.fit;
-    return k;
+    return {.generation = generation, .mode = r.mode, .screen = r.screen, .sliceFrom = r.sliceFrom,
+            .sliceTo = r.sliceTo, .gridCols = r.gridCols, .gridRows = r.gridRows, .gridGap = r.gridGap,
+            .merge = r.merge, .cornerRadius = r.cornerRadius, .viewW = r.viewW, .viewH = r.viewH,
+            .nameFilter = r.nameFilter, .reachIn = quantiseReach(r.reachIn), .reachOut = quantiseReach(r.reachOut),
+            .period = r.period, .fit = r.fit};
 }
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }

@@ -20,17 +20,13 @@ struct StageKey {
     // Build stage: the snapshot's generation (read as unsigned; 0 without a snapshot) and the
     // selection, shape and render size.
     uint32_t generation = 0;
-    int32_t mode = 0;
-    int32_t screen = 0;
-    int32_t sliceFrom = 0;
-    int32_t sliceTo = 0;
-    int32_t gridCols = 0;
-    int32_t gridRows = 0;
+    int32_t mode = 0, screen = 0;        // as in GeomRequest, whose units every field keeps
+    int32_t sliceFrom = 0, sliceTo = 0;
+    int32_t gridCols = 0, gridRows = 0;
     float gridGap = 0.0f;
     int32_t merge = 0;
     float cornerRadius = 0.0f;
-    int32_t viewW = 0;
-    int32_t viewH = 0;
+    int32_t viewW = 0, viewH = 0;
     // The request's own text: a key lives no longer than the request it was made from (the cache
     // keeps a copy of its own), so that a steady frame copies no string.
     std::string_view nameFilter;

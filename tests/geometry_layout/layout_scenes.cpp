@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "slices/advanced_output.h"
@@ -118,6 +119,21 @@ void appendRaggedRing(GeomPipeline& geom, int n, int32_t unit, float cx, float c
         prims.push_back(p);
     }
     geom.built().assign(std::move(prims), geom.built().ringSideLengths(), geom.built().primitiveRing());
+}
+
+GeomRequest clippedGrid() {
+    GeomRequest req = requestFor(960, 540);
+    req.mode = kModeGrid;
+    req.gridCols = req.gridRows = 6;
+    req.gridGap = 12;
+    req.cornerRadius = 10;
+    req.reachIn = 60;
+    req.reachOut = 6;
+    return req;
+}
+
+bool sameQuads(const std::vector<QuadBox>& a, const std::vector<QuadBox>& b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
 }
 
 bool cellListAt(const GeomPipeline& geom, int32_t unit, float px, float py, size_t* first, size_t* count) {

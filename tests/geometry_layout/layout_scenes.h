@@ -41,6 +41,12 @@ GeomPipeline built(GeomRequest request, const SliceSet* set);
 // A request for Advanced Output slices on a w x h target with "Join Borders" on.
 GeomRequest joined(int32_t w, int32_t h, float cornerRadius);
 
+// A 6 x 6 grid with gap and radius at 960 x 540 whose inside reach goes past the middle of the
+// cells, so that clipping has quads to shrink that the layout's own cuts leave whole.
+GeomRequest clippedGrid();
+// The same quad boxes, bit for bit.
+bool sameQuads(const std::vector<QuadBox>& a, const std::vector<QuadBox>& b);
+
 // n segments on a circle of `radius` px that wobbles, one unit, appended to geom's primitives:
 // concave and convex joints everywhere, sharp mitres of both signs and uneven inside depths drawn
 // from `seed`.

@@ -126,23 +126,13 @@ TEST_F(PipelineTest, NoSnapshotBordersTheFullFrame) {
     EXPECT_EQ(geom.primitiveCount(), 8);
 }
 
-bool sameQuads(const std::vector<QuadBox>& a, const std::vector<QuadBox>& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
-}
-
 // A layout's quads are clipped only once it has held for kClipSettleFrames runs (an animated reach
 // would throw the work away), then over a few runs that each report the band instances they
 // rewrote, one range after the other, until every quad is clipped; a new reach lays out again from
-// unclipped quads. The inside reach goes past the middle of the cells, so that clipping has quads
-// to shrink that the layout's own cuts leave whole.
+// unclipped quads.
 TEST_F(PipelineTest, QuadsAreClippedOnceTheLayoutHeldAndEachRunReportsItsRange) {
-    GeomRequest req = test::requestFor(960, 540);
-    req.mode = kModeGrid;
-    req.gridCols = req.gridRows = 6;
-    req.gridGap = 12;
-    req.cornerRadius = 10;
-    req.reachIn = 60;
-    req.reachOut = 6;
+    using test::sameQuads;
+    GeomRequest req = test::clippedGrid();
     EXPECT_TRUE(geom.run(req, set).layout);
     const std::vector<QuadBox> unclipped = geom.layout().quadBoxes();
     for (int32_t f = 1; f < GeomPipeline::kClipSettleFrames; ++f) {

@@ -59,35 +59,14 @@ TEST_F(SliceGeomTest, ReleaseStopsUpdatesAndInitRunsEveryStageAgain) {
     EXPECT_EQ(geom.renderer().bandBuffer().count, 8);
 }
 
-bool sameQuads(const std::vector<QuadBox>& a, const std::vector<QuadBox>& b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
-}
-
 // The band instances the clipping rewrites over the updates after a layout reach the GL buffer.
-// The inside reach goes past the middle of the cells, so that clipping has quads to shrink.
 TEST_F(SliceGeomTest, ClippedQuadsReachTheBuffer) {
-    GeomRequest req = test::requestFor(960, 540);
-    req.mode = kModeGrid;
-    req.gridCols = req.gridRows = 6;
-    req.gridGap = 12;
-    req.cornerRadius = 10;
-    req.reachIn = 60;
-    req.reachOut = 6;
+    const GeomRequest req = test::clippedGrid();
     geom.update(req, set);
     const std::vector<QuadBox> unclipped = geom.layout().quadBoxes();
-    for (int32_t f = 1; f < SliceGeom::kClipSettleFrames; ++f) {
-        geom.update(req, set);
-        ASSERT_TRUE(geom.layout().clipPending()) << "update " << f;
-        ASSERT_TRUE(sameQuads(geom.layout().quadBoxes(), unclipped)) << "update " << f;
-    }
-    int32_t updates = 0;
-    while (geom.layout().clipPending() && updates < 10000) {
-        geom.update(req, set);
-        ++updates;
-    }
-    EXPECT_FALSE(geom.layout().clipPending());
-    EXPECT_FALSE(sameQuads(geom.layout().quadBoxes(), unclipped));
-    EXPECT_EQ(runsOf(geom).layout, 1);
+    for (int32_t updates = 0; geom.layout().clipPending() && updates < 10000; ++updates) geom.update(req, set);
+    ASSERT_FALSE(geom.layout().clipPending());
+    ASSERT_FALSE(test::sameQuads(geom.layout().quadBoxes(), unclipped));
 
     const std::vector<float>& instances = geom.layout().bandInstances();
     std::vector<float> held(instances.size(), -1.0f);
@@ -95,11 +74,6 @@ TEST_F(SliceGeomTest, ClippedQuadsReachTheBuffer) {
     gl.getBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(held.size() * sizeof(float)), held.data());
     gl.bindBuffer(GL_ARRAY_BUFFER, 0);
     EXPECT_EQ(held, instances);
-
-    req.reachIn = 40;
-    geom.update(req, set);
-    EXPECT_EQ(runsOf(geom).layout, 2);
-    EXPECT_TRUE(geom.layout().clipPending());
 }
 
 }  // namespace
