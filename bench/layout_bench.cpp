@@ -8,11 +8,12 @@
 
 #include "geometry/edge_texels.h"
 #include "geometry/pattern_fit.h"
-#include "geometry/slice_geom.h"
+#include "geometry/geom_pipeline.h"
 #include "tests/support/slice_scenes.h"
 
 #if BEADRUN_LAYOUT_BENCH_GL
 #include "ffgl/gl_table.h"
+#include "geometry/slice_geom.h"
 #include "gl/gl_loader.h"
 #include "host/egl_context.h"
 #endif
@@ -44,7 +45,7 @@ fx::GeomRequest request(int32_t w, int32_t h, int32_t merge) {
 void BM_LayoutJoinedComplexUnit(benchmark::State& state) {
     const auto set = lattice(16, 10, 24, 4);
     const fx::GeomRequest r = request(1920, 1080, fx::kMergeJoin);
-    fx::SliceGeom g;
+    fx::GeomPipeline g;
     g.build(r, set.get());
     g.setGridThreads(int32_t(state.range(0)));
     const float ri = fx::quantiseReach(r.reachIn), ro = fx::quantiseReach(r.reachOut);
@@ -64,7 +65,7 @@ BENCHMARK(BM_LayoutJoinedComplexUnit)->Arg(1)->Arg(2)->Unit(benchmark::kMillisec
 void BM_LayoutLargestJoinedUnit(benchmark::State& state) {
     const auto set = lattice(44, 44, 22, 4);
     const fx::GeomRequest r = request(1920, 1080, fx::kMergeJoin);
-    fx::SliceGeom g;
+    fx::GeomPipeline g;
     g.build(r, set.get());
     g.setGridThreads(2);
     const float ri = fx::quantiseReach(r.reachIn), ro = fx::quantiseReach(r.reachOut);
@@ -80,7 +81,7 @@ BENCHMARK(BM_LayoutLargestJoinedUnit)->Unit(benchmark::kMillisecond);
 // One slice as a host may send it: 256 points zigzagging over 900,000 px, so that every chord's
 // box covers most of the candidate search's buckets.
 void BM_LayoutZigzagSlice(benchmark::State& state) {
-    fx::SliceGeom g;
+    fx::GeomPipeline g;
     std::vector<fx::EdgePrim> prims;
     for (int i = 0; i < 256; ++i) {
         fx::EdgePrim p;
@@ -106,7 +107,7 @@ BENCHMARK(BM_LayoutZigzagSlice)->Unit(benchmark::kMillisecond);
 void BM_EdgeTexels8192(benchmark::State& state) {
     const auto set = octagons();
     const fx::GeomRequest r = request(1280, 1280, fx::kMergeOff);
-    fx::SliceGeom g;
+    fx::GeomPipeline g;
     g.build(r, set.get());
     g.layoutBands(fx::quantiseReach(r.reachIn), fx::quantiseReach(r.reachOut));
     const std::vector<float>& texels = g.edgeTexels();

@@ -27,7 +27,7 @@
 #include "geometry/edge_texels.h"
 #include "geometry/inside_reach.h"
 #include "geometry/pattern_fit.h"
-#include "geometry/slice_geom.h"
+#include "geometry/geom_pipeline.h"
 #include "slices/advanced_output.h"
 #include "tests/support/slice_scenes.h"
 
@@ -76,7 +76,7 @@ void rebuild(benchmark::State& state, const fx::GeomRequest& r, const fx::SliceS
         state.SkipWithError("fixture missing or unreadable");
         return;
     }
-    fx::SliceGeom g;
+    fx::GeomPipeline g;
     g.setGridThreads(threads);
     const std::vector<float>& texels = g.edgeTexels();
     const float ri = fx::quantiseReach(r.reachIn), ro = fx::quantiseReach(r.reachOut);
@@ -182,7 +182,7 @@ StageScene stageScene(int64_t index) {
 
 // The scene of state.range(0) built on `threads` grid threads; false (the benchmark skipped) when
 // its fixture is missing.
-bool builtStage(benchmark::State& state, int32_t threads, StageScene& sc, fx::SliceGeom& g) {
+bool builtStage(benchmark::State& state, int32_t threads, StageScene& sc, fx::GeomPipeline& g) {
     sc = stageScene(state.range(0));
     if (sc.set && sc.set->slices.empty()) {
         state.SkipWithError("fixture missing or unreadable");
@@ -195,7 +195,7 @@ bool builtStage(benchmark::State& state, int32_t threads, StageScene& sc, fx::Sl
 
 void BM_LayoutStage(benchmark::State& state) {
     StageScene sc;
-    fx::SliceGeom g;
+    fx::GeomPipeline g;
     if (!builtStage(state, int32_t(state.range(1)), sc, g)) return;
     const float ri[2] = {fx::quantiseReach(sc.request.reachIn), fx::quantiseReach(sc.request.reachIn * 1.25f)};
     const float ro[2] = {fx::quantiseReach(sc.request.reachOut), fx::quantiseReach(sc.request.reachOut * 1.25f)};
@@ -212,11 +212,11 @@ void BM_LayoutStage(benchmark::State& state) {
 
 // Clipping the quads of a layout (quad_clip.h) on the scenes of BM_LayoutStage, one thread. Arg 1
 // = 0: the whole layout at once (what a frame would pay if it clipped in the layout stage);
-// 1: one frame's step of SliceGeom::kClipFrameWork, the layout run again untimed whenever the
+// 1: one frame's step of GeomPipeline::kClipFrameWork, the layout run again untimed whenever the
 // clipping of the last one is done; steps = steps one layout takes.
 void BM_ClipQuads(benchmark::State& state) {
     StageScene sc;
-    fx::SliceGeom g;
+    fx::GeomPipeline g;
     if (!builtStage(state, 1, sc, g)) return;
     const float ri = fx::quantiseReach(sc.request.reachIn), ro = fx::quantiseReach(sc.request.reachOut);
     const bool stepped = state.range(1) != 0;
@@ -228,7 +228,7 @@ void BM_ClipQuads(benchmark::State& state) {
             ++layouts;
             state.ResumeTiming();
         }
-        benchmark::DoNotOptimize(g.layout().clipStep(g.built(), stepped ? fx::SliceGeom::kClipFrameWork : 0));
+        benchmark::DoNotOptimize(g.layout().clipStep(g.built(), stepped ? fx::GeomPipeline::kClipFrameWork : 0));
         ++steps;
     }
     state.SetLabel(sc.name);
@@ -238,7 +238,7 @@ void BM_ClipQuads(benchmark::State& state) {
 
 // The edge texel data written every iteration into a kept buffer, the period alternating between
 // r[0] and r[1]; allocs = heap allocations per write.
-void measureEdgeStage(benchmark::State& state, fx::SliceGeom& g, const fx::GeomRequest (&r)[2]) {
+void measureEdgeStage(benchmark::State& state, fx::GeomPipeline& g, const fx::GeomRequest (&r)[2]) {
     const std::vector<float>& texels = g.edgeTexels();
     benchmark::DoNotOptimize(g.fillEdgeTexels(r[1]));
     int64_t allocations = 0, k = 0;
@@ -255,7 +255,7 @@ void measureEdgeStage(benchmark::State& state, fx::SliceGeom& g, const fx::GeomR
 
 void BM_EdgeStage(benchmark::State& state) {
     StageScene sc;
-    fx::SliceGeom g;
+    fx::GeomPipeline g;
     if (!builtStage(state, 1, sc, g)) return;
     g.layoutBands(fx::quantiseReach(sc.request.reachIn), fx::quantiseReach(sc.request.reachOut));
     fx::GeomRequest r[2] = {sc.request, sc.request};
@@ -270,7 +270,7 @@ void BM_EdgeStage8192(benchmark::State& state) {
     fx::GeomRequest r[2] = {request(fx::kModeAdvancedOutput), request(fx::kModeAdvancedOutput)};
     r[0].viewW = r[0].viewH = r[1].viewW = r[1].viewH = 1280;
     r[1].period = r[0].period + 1.0f;
-    fx::SliceGeom g;
+    fx::GeomPipeline g;
     g.build(r[0], &set);
     g.layoutBands(fx::quantiseReach(r[0].reachIn), fx::quantiseReach(r[0].reachOut));
     measureEdgeStage(state, g, r);
@@ -282,7 +282,7 @@ void BM_InsideReach_UnitAtLimit(benchmark::State& state) {
     fx::GeomRequest r = request(fx::kModeAdvancedOutput);
     r.merge = fx::kMergeJoin;
     r.cornerRadius = 6;
-    fx::SliceGeom g;
+    fx::GeomPipeline g;
     g.build(r, &set);
     std::vector<fx::EdgePrim> prims = g.built().primitives();
     for (auto _ : state) {

@@ -49,8 +49,6 @@ void Beadrun::effectRelease() {
     programs_.drop(true);
 }
 
-void Beadrun::advancePhases(float dt, double beats) { advancePhases(readValues(), dt, beats); }
-
 void Beadrun::advancePhases(const FrameValues& v, float dt, double beats) {
     const int32_t animation = roundSelect(v[kRowAnimation]);
     const int32_t sync = roundSelect(v[kRowBpmSync]);

@@ -22,10 +22,8 @@ public:
     void effectRelease() override;
     void effectRender(const FxFrame& frame) override;
 
-    // Advances the three phases by one frame (dt s, beat position in beats), with the values of
-    // the frame, or read now.
+    // Advances the three phases by one frame (dt s, beat position in beats) with the frame's values.
     void advancePhases(const FrameValues& v, float dt, double beats);
-    void advancePhases(float dt, double beats);
     // Every row's value and both colours, read once: what this frame draws with.
     FrameValues readValues() const;
 

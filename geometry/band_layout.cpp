@@ -34,9 +34,9 @@ Box chordBox(const EdgePrim& p) {
 }
 // Squared, to be weighed against a squared bound: it runs for every pair of a run.
 float boxGap2(const Box& x, const Box& y) {
-    const float own[4] = {y.minX, y.minY, y.maxX, y.maxY};
-    const float other[4] = {x.minX, x.minY, x.maxX, x.maxY};
-    return boxToBox2(own, other);
+    const float xb[4] = {x.minX, x.minY, x.maxX, x.maxY};
+    const float yb[4] = {y.minX, y.minY, y.maxX, y.maxY};
+    return boxToBox2(yb, xb);  // y first: the operand order, and so the NaN cases, the layout always had
 }
 bool meets(const Box& x, const Box& y) {
     return x.minX <= y.maxX && y.minX <= x.maxX && x.minY <= y.maxY && y.minY <= x.maxY;

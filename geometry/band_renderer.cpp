@@ -3,7 +3,6 @@
 #include "geometry/band_renderer.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <vector>
 
 #include "ffgl/gl_table.h"
@@ -89,8 +88,7 @@ namespace {
 // the powers of two), zeros beyond the table. False when GL could not make it.
 bool putTable(GlTexture& tex, int32_t width, int32_t internalFormat, uint32_t format, int32_t channels,
               const std::vector<int32_t>& table, std::vector<float>& staging) {
-    static_assert(kMaxGridListEntries <= (int64_t(1) << 24) && kMaxGridCells * 2 <= kMaxGridListEntries,
-                  "every table value is a float exactly");
+    static_assert(kMaxGridListEntries <= (int64_t(1) << 24), "every table value is a float exactly");
     const int64_t texels = int64_t(table.size()) / channels;
     const int32_t rows = rows2048(texels);
     static_assert(kCellTexWidth == 2048 && kListTexWidth == 2048, "rows2048 counts the rows");

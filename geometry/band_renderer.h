@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "geometry/band_layout.h"
 #include "geometry/geom_pipeline.h"
 #include "gl/gl_instance_buffer.h"
 #include "gl/gl_texture.h"

@@ -16,7 +16,7 @@ constexpr float kReachMargin = 0.05f;
 // Grids whose tables a growth makes room for at once.
 constexpr size_t kGridsPerGrowth = 4;
 
-// Grows v's capacity to hold `needed`, by at least kGridsPerGrowth grids of `perGrid` floats and
+// Grows v's capacity to hold `needed`, by at least kGridsPerGrowth grids of `perGrid` entries and
 // never less than doubling.
 void reserveForGrids(std::vector<int32_t>& v, size_t needed, size_t perGrid) {
     if (v.capacity() >= needed) return;

@@ -59,7 +59,7 @@ static_assert(kGridTexWidth * kGridTexHeight * 4 == kGridRecordFloats, "two texe
 inline constexpr int32_t kCellTexWidth = 2048;
 inline constexpr int32_t kListTexWidth = 2048;
 static_assert(kMaxGridCells / kCellTexWidth == 512, "the cell limit bounds the cell texture rows");
-// A texture is made with rows + rows / 8 rows, one more off a power of two (edge_textures.cpp): at
+// A texture is made with rows + rows / 8 rows, one more off a power of two (band_renderer.cpp): at
 // the limits still within the 16384 rows GL 4.1 guarantees.
 static_assert((kMaxGridCells / kCellTexWidth) * 9 / 8 + 1 <= 16384 &&
                   (kMaxGridListEntries / kListTexWidth) * 9 / 8 + 1 <= 16384,

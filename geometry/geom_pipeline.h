@@ -77,9 +77,9 @@ public:
     const BandLayout& layout() const { return layout_; }
     BandLayout& layout() { return layout_; }
     const StageCache& cache() const { return cache_; }
-    // The edge texture's data (at least the 512 rows it is made for), kept between runs: a moving
-    // "Spacing" rewrites 2 MiB on every frame, and a fresh buffer would be allocated and its pages
-    // faulted in each time.
+    // The edge texture's data (after a fill, at least the 512 rows it is made for), kept between
+    // runs: a moving "Spacing" rewrites 2 MiB on every frame, and a fresh buffer would be allocated
+    // and its pages faulted in each time.
     const std::vector<float>& edgeTexels() const { return edgeTexels_; }
 
     // Shorthands the frame, tests and benchmarks read most.

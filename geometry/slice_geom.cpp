@@ -14,8 +14,17 @@ bool SliceGeom::initGL() {
 
 void SliceGeom::update(const GeomRequest& request, const SliceSetHandle& snapshot) {
     if (!renderer_.ready()) return;
-    const GeomChanges changes = run(request, snapshot);
-    if (!renderer_.sync(*this, changes)) {
+    const GeomChanges changes = GeomPipeline::run(request, snapshot);
+    // An upload that failed, or ran out of memory staging its texels, leaves the textures behind
+    // the keys the run just remembered: the pipeline forgets them and draws nothing.
+    bool synced = false;
+    try {
+        synced = renderer_.sync(*this, changes);
+    } catch (...) {
+        fail();
+        throw;
+    }
+    if (!synced) {
         fail();
         throw std::runtime_error("a texture of the band pass could not be made");
     }

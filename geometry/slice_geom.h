@@ -2,7 +2,7 @@
 // fx::SliceGeom: the geometry of one effect instance, the CPU pipeline (GeomPipeline: build, layout,
 // edge data, stage cache) with the GL side that mirrors it (BandRenderer: band buffer, textures,
 // draw). update() runs the pipeline and uploads what it reports changed. Render px, origin
-// bottom-left, y up. fx_geometry_gl; what needs no context uses GeomPipeline alone.
+// bottom-left, y up. fx_geometry_gl: what needs no context uses GeomPipeline alone.
 #include <cstdint>
 
 #include "geometry/band_renderer.h"
@@ -21,6 +21,8 @@ public:
     // GeomPipeline::run, then the uploads of what it changed. A texture GL could not make fails
     // the pipeline and throws, like a stage that ran out of memory; the frame falls back.
     void update(const GeomRequest& request, const SliceSetHandle& snapshot);
+    // A run without its uploads would leave the textures behind the keys it remembers.
+    GeomChanges run(const GeomRequest& request, const SliceSetHandle& snapshot) = delete;
     // The GL side released and the pipeline's outputs dropped.
     void releaseGL();
 

@@ -36,7 +36,8 @@ public:
     void countLayout() { ++runs_.layout; }
     void countEdges() { ++runs_.edges; }
 
-    // After an update that finished: what the keys now stand for.
+    // After a run whose stages finished: what the keys now stand for (forget() follows when the
+    // uploads of that run fail).
     void remember(const StageKey& key);
     // Every key forgotten, so that the next update runs all three stages.
     void forget();

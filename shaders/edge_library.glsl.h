@@ -7,8 +7,9 @@
 //
 // Units: every distance and position is in render px, origin bottom-left, y up; a positive
 // distance lies inside the unit. Pattern coordinates are in periods. Texel layouts of uEdgeTex,
-// uGridTex, uCellTex and uListTex are those written by SliceGeom::writeEdges/uploadGrid; indices
-// and counts are floats read back as int(v + 0.5).
+// uGridTex, uCellTex and uListTex are those BandRenderer uploads; indices and counts are floats
+// holding integers exactly, read back as int(v + 0.5), but a cell's first list entry as int(v): it
+// reaches 2^24, and past 2^23 adding 0.5 rounds an odd one up to the next entry.
 //
 // Sections: declarations and the record; small helpers; pattern coordinates; local frames and
 // pattern distances; glows; ownership; fxEdge.
@@ -285,7 +286,7 @@ bool fxEdge(out FxEdge e) {
         int cy = int(clamp(cf.y, 0.0, float(ny - 1)));
         int ci = int(g1.y + 0.5) + cy * nx + cx;
         vec4 cell = texelFetch(uCellTex, ivec2(ci & 2047, ci >> 11), 0);
-        int off = int(cell.x + 0.5);
+        int off = int(cell.x);
         int n = int(cell.y + 0.5);
         bool listed = false;
         for (int q = 0; q < n; ++q) {

@@ -45,7 +45,7 @@ TEST(BeadrunPhases, InTimeAndOnTheBeat) {
         b.setValue(kRowSpeed, c.speed);
         b.setValue(kRowAnimationSpeed, c.animSpeed);
         b.setValue(kRowColorSpeed, c.colourSpeed);
-        for (int i = 0; i < c.frames; ++i) b.advancePhases(c.dt, c.beats);
+        for (int i = 0; i < c.frames; ++i) b.advancePhases(b.readValues(), c.dt, c.beats);
         EXPECT_NEAR(b.phases().march, c.march, 1e-4f) << c.what;
         EXPECT_NEAR(b.phases().anim, c.anim, 1e-4f) << c.what;
         EXPECT_NEAR(b.phases().colour, c.colour, 1e-4f) << c.what;
@@ -55,10 +55,10 @@ TEST(BeadrunPhases, InTimeAndOnTheBeat) {
 TEST(BeadrunPhases, ChangingAwayFromMarchFreezesThePattern) {
     Beadrun b;
     b.setValue(kRowSpeed, 1.0f);
-    b.advancePhases(0.1f, 0.0);
+    b.advancePhases(b.readValues(), 0.1f, 0.0);
     b.setValue(kRowAnimation, kBlink);
-    b.advancePhases(0.1f, 0.0);
-    b.advancePhases(0.1f, 0.0);
+    b.advancePhases(b.readValues(), 0.1f, 0.0);
+    b.advancePhases(b.readValues(), 0.1f, 0.0);
     EXPECT_NEAR(b.phases().march, 0.1f, 1e-6f);
 }
 

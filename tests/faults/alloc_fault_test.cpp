@@ -64,16 +64,17 @@ TEST(FaultAllocation, AGridWorkerOutOfMemoryDeclinesTheGridInsteadOfEndingThePro
 
 class FaultAllocationCache : public test::GlTest {};
 
+SliceSetHandle withGeneration(const SliceSetHandle& s, int32_t generation) {
+    auto copy = std::make_shared<SliceSet>(*s);
+    copy->generation = generation;
+    return SliceSetHandle(copy);
+}
+
 TEST_F(FaultAllocationCache, AnUpdateThatRunsOutOfMemoryRunsEveryStageAgainNextTime) {
     GeomRequest req = test::requestFor(400, 300);
     req.merge = kMergeJoin;
     req.reachIn = 10;
     req.reachOut = 6;
-    auto withGeneration = [](const SliceSetHandle& s, int32_t generation) {
-        auto copy = std::make_shared<SliceSet>(*s);
-        copy->generation = generation;
-        return SliceSetHandle(copy);
-    };
     const SliceSetHandle first = withGeneration(test::latticeSet(4, 3, 14, 3, 20, 20, 400, 300), 2);
     const SliceSetHandle second = withGeneration(test::latticeSet(9, 7, 16, 3, 20, 20, 400, 300), 3);
 
@@ -111,6 +112,52 @@ TEST_F(FaultAllocationCache, AnUpdateThatRunsOutOfMemoryRunsEveryStageAgainNextT
         geom.releaseGL();
     }
     clean.releaseGL();
+}
+
+// The update's last allocation fails: the grid textures' staging, after every stage ran and its
+// key was remembered. As with a stage that ran out, nothing is drawn, the update throws, and the
+// next update runs every stage and draws what a clean one does.
+TEST_F(FaultAllocationCache, AnUploadThatRunsOutOfMemoryIsRedoneWhole) {
+    GeomRequest req = test::requestFor(400, 300);
+    req.merge = kMergeJoin;
+    const SliceSetHandle first = withGeneration(test::latticeSet(4, 3, 14, 3, 20, 20, 400, 300), 2);
+    const SliceSetHandle second = withGeneration(test::latticeSet(9, 7, 16, 3, 20, 20, 400, 300), 3);
+    // Whether the update from first to second throws when allocations fail from the count-th on.
+    auto throwsFrom = [&](int64_t count, SliceGeom& geom) {
+        geom.initGL();
+        geom.update(req, first);
+        try {
+            FailAllocations fail(FailMode::kOwnThreadFromCount, count);
+            geom.update(req, second);
+        } catch (const std::bad_alloc&) {
+            return true;
+        }
+        return false;
+    };
+    // Every count up to the update's last allocation throws: search for that one.
+    int64_t lo = 1, hi = int64_t(1) << 22;
+    while (lo < hi) {
+        const int64_t mid = (lo + hi + 1) / 2;
+        SliceGeom geom;
+        if (throwsFrom(mid, geom)) lo = mid; else hi = mid - 1;
+        geom.releaseGL();
+    }
+    SliceGeom geom;
+    ASSERT_TRUE(throwsFrom(lo, geom));
+    EXPECT_EQ(geom.primitiveCount(), 0) << "a result without its textures is never drawn";
+    const StageRuns before = geom.stageRuns();
+    geom.update(req, second);
+    EXPECT_EQ(geom.stageRuns().build, before.build + 1);
+    EXPECT_EQ(geom.stageRuns().layout, before.layout + 1);
+    EXPECT_EQ(geom.stageRuns().edges, before.edges + 1);
+
+    SliceGeom clean;
+    clean.initGL();
+    clean.update(req, second);
+    EXPECT_EQ(geom.primitiveCount(), clean.primitiveCount());
+    EXPECT_EQ(geom.layout().cellTable(), clean.layout().cellTable());
+    clean.releaseGL();
+    geom.releaseGL();
 }
 
 }  // namespace

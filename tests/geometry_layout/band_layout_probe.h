@@ -19,6 +19,12 @@ struct BandLayoutProbe {
     static void takeCells(BandLayout& layout, int64_t cells, int32_t entry) {
         layout.cellTable_.assign(size_t(cells) * 2, entry);
     }
+    // Every cell's list moved `by` entries further into the list table, zeros before them: the
+    // offsets a grid gets after other grids' lists (the band textures are not uploaded again).
+    static void moveLists(BandLayout& layout, int32_t by) {
+        layout.listTable_.insert(layout.listTable_.begin(), size_t(by), 0);
+        for (size_t c = 0; c < layout.cellTable_.size(); c += 2) layout.cellTable_[c] += by;
+    }
 };
 
 }  // namespace fx

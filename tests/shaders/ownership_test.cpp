@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/geometry_layout/band_layout_probe.h"
 #include "tests/shaders/band_scene.h"
 #include "tests/support/gl_context.h"
 
@@ -162,6 +163,35 @@ INSTANTIATE_TEST_SUITE_P(Scenes, Ownership, ::testing::Range(0, int(std::size(kS
                              std::replace(n.begin(), n.end(), ' ', '_');
                              return n;
                          });
+
+// Lists read at offsets past 2^23, where a float holds every integer but no halves: the shader must
+// read a cell's list where it starts, not one entry on. The joined unit's grid, its lists moved by
+// an odd count past that point (as the grids before it in a large layout would put them), draws
+// the same owners at every pixel.
+TEST(OwnershipLists, ListsPastTwoToThe23rdAreReadWhereTheyStart) {
+    FX_REQUIRE_GL();
+    const OwnershipScene& s = kScenes[3];
+    ASSERT_STREQ(s.name, "joined unit with a cell grid");
+    BandScene scene;
+    std::string log;
+    ASSERT_TRUE(scene.init(edgeRecordBody(), &log)) << log;
+    scene.update(s.request(), s.slices());
+    ASSERT_EQ(scene.geom.layout().gridUnits(), 1);
+    scene.draw(false, -1.0f);
+    std::vector<float> before;
+    for (int y = 0; y < scene.height(); ++y)
+        for (int x = 0; x < scene.width(); ++x) before.insert(before.end(), scene.at(x, y), scene.at(x, y) + 4);
+
+    BandLayoutProbe::moveLists(scene.geom.layout(), (1 << 23) + 1);
+    ASSERT_TRUE(scene.geom.uploadGrid());
+    scene.draw(false, -1.0f);
+    int differ = 0;
+    for (int y = 0; y < scene.height(); ++y)
+        for (int x = 0; x < scene.width(); ++x)
+            if (!std::equal(scene.at(x, y), scene.at(x, y) + 4, &before[4 * (size_t(y) * size_t(scene.width()) + size_t(x))]))
+                ++differ;
+    EXPECT_EQ(differ, 0) << "pixels whose owner changed";
+}
 
 }  // namespace
 }  // namespace fx::test
