@@ -25,19 +25,18 @@ constexpr float kSearchSlack = 64.0f;
 // below any distance that matters.
 constexpr float kBoxGapMargin = 0.01f;
 
+// Read as four floats in this order by the box distances of prim_math.h.
 struct Box {
     float minX, minY, maxX, maxY;
 };
+static_assert(sizeof(Box) == 4 * sizeof(float));
 Box chordBox(const EdgePrim& p) {
     return {std::min(p.a.x, p.b.x), std::min(p.a.y, p.b.y), std::max(p.a.x, p.b.x),
             std::max(p.a.y, p.b.y)};
 }
 // Squared, to be weighed against a squared bound: it runs for every pair of a run.
-float boxGap2(const Box& x, const Box& y) {
-    const float xb[4] = {x.minX, x.minY, x.maxX, x.maxY};
-    const float yb[4] = {y.minX, y.minY, y.maxX, y.maxY};
-    return boxToBox2(yb, xb);  // y first: the operand order, and so the NaN cases, the layout always had
-}
+// y first: the operand order, and so the NaN cases, the layout always had.
+float boxGap2(const Box& x, const Box& y) { return boxToBox2(&y.minX, &x.minX); }
 bool meets(const Box& x, const Box& y) {
     return x.minX <= y.maxX && y.minX <= x.maxX && x.minY <= y.maxY && y.minY <= x.maxY;
 }

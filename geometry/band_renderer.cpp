@@ -77,6 +77,12 @@ bool BandRenderer::uploadEdges(const std::vector<float>& texels, int32_t rows) {
 
 namespace {
 
+// Rows of a table converted and uploaded at a time when its texture is kept: 32 rows of the cell
+// texture are 512 KiB of floats, within the caches of the machines the figures come from; one
+// grid at its cell budget (49,152 cells, 24 rows) goes up in one call, its list of about 8 entries
+// a cell (192 rows) in six.
+constexpr int32_t kStagingRows = 32;
+
 // Puts `table` (channels integers a texel) into a `width`-wide float texture, through `staging`
 // (kept, so that a layout after a reach change does not allocate megabytes on every frame): the
 // textures hold floats, which carry every index up to 2^24 exactly (the entry limit). A texture
@@ -94,16 +100,23 @@ bool putTable(GlTexture& tex, int32_t width, int32_t internalFormat, uint32_t fo
     static_assert(kCellTexWidth == 2048 && kListTexWidth == 2048, "rows2048 counts the rows");
     if (tex.valid() && tex.width == width && tex.internalFormat == internalFormat && tex.height >= rows &&
         tex.height <= std::max(3, 2 * rows)) {
-        if (staging.size() < table.size()) staging.resize(table.size());
-        std::copy(table.begin(), table.end(), staging.begin());
+        // A few rows at a time through the start of the staging, which stays in the cache: the
+        // table is read once, and no second copy of it passes through memory.
+        const size_t rowValues = size_t(width) * size_t(channels);
+        if (staging.size() < kStagingRows * rowValues) staging.resize(kStagingRows * rowValues);
         const int32_t full = int32_t(texels / width);
         const int32_t rest = int32_t(texels % width);
         gl.bindTexture(GL_TEXTURE_2D, tex.id);
         gl.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        if (full > 0) gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, full, format, GL_FLOAT, staging.data());
-        if (rest > 0)
-            gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, full, rest, 1, format, GL_FLOAT,
-                             staging.data() + size_t(full) * size_t(width) * size_t(channels));
+        for (int32_t row = 0; row < full; row += kStagingRows) {
+            const int32_t rows = std::min(kStagingRows, full - row);
+            std::copy_n(table.data() + size_t(row) * rowValues, size_t(rows) * rowValues, staging.data());
+            gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, row, width, rows, format, GL_FLOAT, staging.data());
+        }
+        if (rest > 0) {
+            std::copy_n(table.data() + size_t(full) * rowValues, size_t(rest) * size_t(channels), staging.data());
+            gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, full, rest, 1, format, GL_FLOAT, staging.data());
+        }
         gl.pixelStorei(GL_UNPACK_ALIGNMENT, 4);
         gl.bindTexture(GL_TEXTURE_2D, 0);
         return true;

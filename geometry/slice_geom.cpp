@@ -15,6 +15,7 @@ bool SliceGeom::initGL() {
 void SliceGeom::update(const GeomRequest& request, const SliceSetHandle& snapshot) {
     if (!renderer_.ready()) return;
     const GeomChanges changes = GeomPipeline::run(request, snapshot);
+    if (!changes.any()) return;  // the steady frame
     // An upload that failed, or ran out of memory staging its texels, leaves the textures behind
     // the keys the run just remembered: the pipeline forgets them and draws nothing.
     bool synced = false;
