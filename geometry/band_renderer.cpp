@@ -109,9 +109,9 @@ bool putTable(GlTexture& tex, int32_t width, int32_t internalFormat, uint32_t fo
         gl.bindTexture(GL_TEXTURE_2D, tex.id);
         gl.pixelStorei(GL_UNPACK_ALIGNMENT, 1);
         for (int32_t row = 0; row < full; row += kStagingRows) {
-            const int32_t rows = std::min(kStagingRows, full - row);
-            std::copy_n(table.data() + size_t(row) * rowValues, size_t(rows) * rowValues, staging.data());
-            gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, row, width, rows, format, GL_FLOAT, staging.data());
+            const int32_t chunk = std::min(kStagingRows, full - row);
+            std::copy_n(table.data() + size_t(row) * rowValues, size_t(chunk) * rowValues, staging.data());
+            gl.texSubImage2D(GL_TEXTURE_2D, 0, 0, row, width, chunk, format, GL_FLOAT, staging.data());
         }
         if (rest > 0) {
             std::copy_n(table.data() + size_t(full) * rowValues, size_t(rest) * size_t(channels), staging.data());
@@ -136,7 +136,9 @@ bool BandRenderer::uploadGrid(const BandLayout& layout) {
     const int32_t gridUnits = layout.gridUnits();
     // Nothing to show and nothing to clear: the textures stay as they are.
     if (gridTex_.id != 0 && gridUnits == 0 && gridUnitsAtUpload_ == 0) return true;
-    gridUnitsAtUpload_ = gridUnits;
+    // Until the tables are up (a staging that runs out of memory throws), the next upload must not
+    // take the early return.
+    gridUnitsAtUpload_ = -1;
 
     bool made = true;
     if (gridTex_.valid()) {
@@ -154,7 +156,7 @@ bool BandRenderer::uploadGrid(const BandLayout& layout) {
     made = putTable(cellTex_, kCellTexWidth, GL_RG32F, GL_RG, 2, layout.cellTable(), gridTexels_) && made;
     made = putTable(listTex_, kListTexWidth, GL_R32F, GL_RED, 1, layout.listTable(), gridTexels_) && made;
     // A texture that failed stays empty, and the next upload must not take the early return.
-    if (!made) gridUnitsAtUpload_ = -1;
+    if (made) gridUnitsAtUpload_ = gridUnits;
     return made;
 }
 

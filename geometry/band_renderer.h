@@ -23,8 +23,9 @@ public:
     void release();
     bool ready() const { return edgeTex_.valid(); }
 
-    // Uploads what one run of the pipeline changed; false when GL could not make a texture (the
-    // caller then fails the pipeline, so that the next run redoes every stage).
+    // Uploads what one run of the pipeline changed; false when GL could not make a texture, and
+    // std::bad_alloc when the staging could not grow (either way the caller fails the pipeline,
+    // so that the next run redoes every stage).
     bool sync(const GeomPipeline& pipeline, const GeomChanges& changes);
 
     // Uploads the first `rows` rows of texels (the pipeline's edgeTexels()); no shader index
@@ -32,7 +33,8 @@ public:
     // false when that failed or texels is shorter than `rows` (nothing or only the rows that fit
     // went up).
     bool uploadEdges(const std::vector<float>& texels, int32_t rows);
-    // Remakes the three grid textures from the layout; false when GL could not make one of them.
+    // Writes the three grid textures from the layout, keeping each that is near the size it needs;
+    // false when GL could not make one of them.
     bool uploadGrid(const BandLayout& layout);
     void uploadBands(const BandLayout& layout);
     // Rewrites the band instances first .. last - 1 (after the layout clipped their quads).
@@ -55,7 +57,7 @@ private:
     GlTexture listTex_;
     GlInstanceBuffer bandBuffer_;
     int32_t gridUnitsAtUpload_ = 0;  // the layout's gridUnits at the last uploadGrid
-    std::vector<float> gridTexels_;  // uploadGrid's cell and list texture data, one after the other
+    std::vector<float> gridTexels_;  // uploadGrid's staging, for the cell table, then the list table
 };
 
 }  // namespace fx

@@ -3,8 +3,8 @@
 // cell, each primitive that can be the nearest one somewhere in the cell. The shader then compares
 // only those instead of a neighbour list.
 //
-// Coordinates are render px (origin bottom-left, y up). Indices in the cell and list tables are
-// stored as floats because they go to float textures as they are (exact below 2^24).
+// Coordinates are render px (origin bottom-left, y up). The cell and list tables hold integers;
+// the GL side turns them into the float texels of their textures (exact below 2^24) as it uploads.
 #include <cstdint>
 #include <memory>
 #include <vector>

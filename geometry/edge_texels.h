@@ -1,6 +1,7 @@
 #pragma once
 // Texel layouts of the four float textures the band shader reads with exact texel fetches. Every
-// index or count is a float value (exact below 2^24), read back as int(v + 0.5). Texel i of a
+// index or count is a float value (exact below 2^24), read back as int(v + 0.5), but a cell's first
+// list entry as int(v) (it passes 2^23, where adding 0.5 rounds odd values up). Texel i of a
 // texture of width W lies at column i % W, row i / W; rows fill completely, bottom row first, so a
 // texture is a flat array of texels in row order.
 //

@@ -42,12 +42,13 @@ GeomChanges GeomPipeline::run(const GeomRequest& request, const SliceSetHandle& 
                 ++framesSinceLayout_;
             }
         }
+        // Inside: a name filter longer than the kept copy's buffer allocates.
+        cache_.remember(key);
     } catch (...) {
         // A stage that failed halfway leaves its outputs torn and its key already new.
         fail();
         throw;
     }
-    cache_.remember(key);
     return changes;
 }
 

@@ -29,7 +29,7 @@ public:
     // The uploads by hand, after the pipeline's stages were run by hand.
     // Fills the edge data for request and uploads it; throws when the texture could not be made.
     void writeEdges(const GeomRequest& request);
-    // Remakes the three grid textures; false when GL could not make one of them (or before initGL).
+    // Writes the three grid textures; false when GL could not make one of them (or before initGL).
     bool uploadGrid() { return renderer_.ready() && renderer_.uploadGrid(layout()); }
     void uploadBands() { renderer_.uploadBands(layout()); }
     // Draws every band with the program the caller made current; edgeUnit is the texture unit

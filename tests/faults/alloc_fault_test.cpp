@@ -144,6 +144,10 @@ TEST_F(FaultAllocationCache, AnUploadThatRunsOutOfMemoryIsRedoneWhole) {
     }
     SliceGeom geom;
     ASSERT_TRUE(throwsFrom(lo, geom));
+    // Every stage ran and was counted: what failed came after them, in the uploads.
+    EXPECT_EQ(geom.stageRuns().build, 2);
+    EXPECT_EQ(geom.stageRuns().layout, 2);
+    EXPECT_EQ(geom.stageRuns().edges, 2);
     EXPECT_EQ(geom.primitiveCount(), 0) << "a result without its textures is never drawn";
     const StageRuns before = geom.stageRuns();
     geom.update(req, second);
